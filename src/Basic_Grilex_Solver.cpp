@@ -1,0 +1,159 @@
+// Solves the built-in board with the words of "dictionary.txt": prints the
+// word count, asks whether to show the board with each word, writes the
+// report to the console and to "solve_output_basic.txt", and saves the words
+// found to "solve_dictionary.txt".
+//
+// Exit status: 0 on success; 1 when the dictionary or the board holds an
+// invalid character, when an output cannot be written, or when memory runs
+// out. Tested by tests/basic_solver_test.cpp.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "Dictionary.h"
+#include "Grilex.h"
+
+// Fills `board` with the built-in layout.
+void HardCodedBoard(BoardGrid& board);
+// Fills `board` from standard input, prompting row by row; tokens are stored
+// as typed, and cells left unread at end of input keep their contents.
+void GetBoard(BoardGrid& board);
+
+namespace {
+
+const char* const kProgram = "Basic_Grilex_Solver";
+const char* const kDictionaryFile = "dictionary.txt";
+const char* const kReportFile = "solve_output_basic.txt";
+const char* const kFoundFile = "solve_dictionary.txt";
+
+// `text` quoted for a terminal: bytes that are not printable ASCII are
+// written as \xNN, and a very long text is cut short.
+std::string quoted(const std::string& text) {
+  constexpr std::size_t kMaxShown = 60;
+  std::string result = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
+      result += static_cast<char>(byte);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      result += escaped;
+    }
+  }
+  result += "\"";
+  if (text.size() > kMaxShown) result += "... (" + std::to_string(text.size()) + " bytes)";
+  return result;
+}
+
+// Loading a file that cannot be read finds no words and goes on; this says
+// why, so that a run in the wrong folder is not a silent mystery.
+void warnIfUnreadable(const char* fileName) {
+  std::error_code error;
+  if (std::filesystem::is_directory(fileName, error)) {
+    std::cerr << kProgram << ": warning: " << fileName << " is a directory; no words loaded"
+              << std::endl;
+    return;
+  }
+  errno = 0;
+  const std::ifstream probe(fileName);
+  if (!probe.is_open()) {
+    std::cerr << kProgram << ": warning: cannot open " << fileName;
+    if (errno != 0) std::cerr << ": " << std::strerror(errno);
+    std::cerr << "; no words loaded" << std::endl;
+  }
+}
+
+// Where a search stopped on an invalid character: the first cell, row by row,
+// that holds one.
+void reportInvalidCell(const BoardGrid& board) {
+  for (int row = 0; row < BOARD_SIZE; ++row) {
+    for (int col = 0; col < BOARD_SIZE; ++col) {
+      for (const char c : board[row][col]) {
+        if (c < 'a' || c > 'z') {
+          std::cerr << kProgram << ": Invalid character in board cell (" << row << ", " << col
+                    << ") " << quoted(board[row][col]) << std::endl;
+          return;
+        }
+      }
+    }
+  }
+  std::cerr << kProgram << ": Invalid character on the board" << std::endl;
+}
+
+int run() {
+  warnIfUnreadable(kDictionaryFile);
+  Grilex solver;  // loads "dictionary.txt"
+  BoardGrid board;
+  HardCodedBoard(board);
+  std::cout << solver.GetDictionary().WordCount() << " words loaded." << std::endl << std::endl;
+  solver.SetBoard(board);
+
+  std::cout << "Show board? (y/n):  " << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  std::cout << std::endl;
+  const bool showBoard = answer == "y";
+
+  try {
+    solver.SolveBoard(showBoard, std::cout);
+  } catch (const DictionaryError&) {
+    reportInvalidCell(board);
+    return 1;
+  }
+
+  int status = 0;
+  std::ofstream report(kReportFile, std::ios::out | std::ios::trunc);
+  solver.SolveBoard(showBoard, report);
+  report.close();
+  if (report.fail()) {
+    std::cerr << kProgram << ": cannot write " << kReportFile << std::endl;
+    status = 1;
+  }
+  if (!solver.WordsFound().SaveDictionaryFile(kFoundFile)) {
+    std::cerr << kProgram << ": cannot write " << kFoundFile << std::endl;
+    status = 1;
+  }
+  if (!std::cout.flush()) {
+    std::cerr << kProgram << ": cannot write standard output" << std::endl;
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+void HardCodedBoard(BoardGrid& board) {
+  board = {
+      {{"a", "u", "c", "o"}, {"n", "l", "n", "i"}, {"o", "s", "a", "e"}, {"m", "a", "i", "e"}}};
+}
+
+void GetBoard(BoardGrid& board) {
+  std::cout << "Enter Board" << std::endl;
+  std::cout << "-----------" << std::endl;
+  for (int row = 0; row < BOARD_SIZE; ++row) {
+    std::cout << "Row " << row << ": " << std::flush;
+    for (int col = 0; col < BOARD_SIZE; ++col) std::cin >> board[row][col];
+  }
+  std::cout << std::endl;
+}
+
+int main() {
+  try {
+    return run();
+  } catch (const DictionaryError& error) {
+    std::cerr << kProgram << ": " << error.fileName << ':' << error.line << ": " << error.message
+              << " in word " << quoted(error.word) << std::endl;
+  } catch (const std::bad_alloc&) {
+    std::cerr << kProgram << ": out of memory" << std::endl;
+  } catch (const std::length_error&) {
+    std::cerr << kProgram << ": out of memory" << std::endl;
+  }
+  return 1;
+}

@@ -1,0 +1,107 @@
+// A set of lowercase words held in a 26-way letter trie, with the word-list
+// file reader and writer.
+//
+// Tested by tests/dictionary_test.cpp.
+#ifndef GRILEX_DICTIONARY_H_
+#define GRILEX_DICTIONARY_H_
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+// Number of letters, and so of child slots in a trie node: 'a' to 'z'.
+constexpr int NUM_CHARS = 26;
+
+// The one exception type of the library. `message` is always
+// "Invalid character"; the other fields say where the character was met.
+class DictionaryError {
+ public:
+  explicit DictionaryError(std::string text);
+
+  std::string message;
+  // The word or query that held the character.
+  std::string word;
+  // When thrown while loading a file: its name and the line (from 1) on
+  // which `word` starts. Empty and 0 otherwise.
+  std::string fileName;
+  long long line = 0;
+};
+
+// A set of words over the letters 'a' to 'z', with value semantics: copying a
+// dictionary copies every node. Not safe for concurrent use while it changes;
+// const queries may run on many threads at once.
+//
+// Word-list files are plain text: words separated by any run of space, tab,
+// line feed, carriage return, vertical tab or form feed.
+class Dictionary {
+ public:
+  struct Node {
+    Node() = default;
+    // Owning pointers: slot i holds the child for the letter 'a' + i.
+    Node* children[NUM_CHARS] = {};
+    // True when the path from the root to this node spells a word.
+    bool isWord = false;
+  };
+
+  // An empty dictionary.
+  Dictionary();
+  // An empty dictionary, then LoadDictionaryFile(fileName).
+  explicit Dictionary(std::string fileName);
+  Dictionary(const Dictionary& other);
+  // Copies `other`; assigning a dictionary to itself changes nothing. When
+  // memory runs out part-way, this dictionary is left as it was.
+  Dictionary& operator=(const Dictionary& other);
+  ~Dictionary();
+
+  // Inserts `word`; adding a word already present changes nothing. Throws
+  // DictionaryError on a character outside 'a' to 'z'; the nodes made for the
+  // letters before it stay in the trie, and no word is added.
+  void AddWord(std::string word);
+
+  // True when `word` is in the dictionary. Checks each character just before
+  // following it: throws DictionaryError on an invalid character it reaches,
+  // and returns false without throwing when the trie ends before one.
+  bool IsWord(std::string word) const;
+
+  // True when the trie holds a node for each character of `word` in turn:
+  // every beginning of a word (whole words included), any path left by a
+  // failed AddWord, and the empty string. Throws as IsWord does.
+  bool IsPrefix(std::string word) const;
+
+  // The number of distinct words.
+  int WordCount() const;
+
+  // Removes every word, leaving an empty dictionary.
+  void MakeEmpty();
+
+  // Adds every word of the named word-list file to those already held. A file
+  // that cannot be opened adds nothing. On an invalid character, throws
+  // DictionaryError naming the file, the line and the word; the words before
+  // it stay added.
+  void LoadDictionaryFile(std::string fileName);
+
+  // Writes every word, one per line in alphabetical order, to the named file,
+  // replacing its contents. Returns false when the file could not be opened
+  // or not every line could be written; the dictionary never changes.
+  bool SaveDictionaryFile(std::string fileName) const;
+
+ private:
+  // Writes the words at and below `node`, whose path from the root spells
+  // `prefix`, one per line in alphabetical order.
+  void SaveDictionaryHelper(const Node* node, std::string prefix, std::ostream& out) const;
+
+  // Adds the word of `length` bytes at `word`; AddWord without the copy.
+  void addWord(const char* word, std::size_t length);
+
+  void copyOther(const Dictionary& other);
+  // Sets `target` to a node-for-node copy of the tree at `source`. If memory
+  // runs out, `target` holds the part copied so far.
+  static void copyHelper(Node*& target, const Node* source);
+  // Releases `node` and everything below it, without recursion or allocation.
+  static void destroyHelper(Node* node) noexcept;
+
+  Node* root;
+  int numWords = 0;
+};
+
+#endif  // GRILEX_DICTIONARY_H_

@@ -1,0 +1,83 @@
+#include "Grilex.h"
+
+#include <ostream>
+#include <utility>
+
+Grilex::Grilex() : Grilex("dictionary.txt") {}
+
+Grilex::Grilex(std::string fileName) : visited{} {
+  dictionary.LoadDictionaryFile(std::move(fileName));
+}
+
+void Grilex::SetBoard(const BoardGrid& newBoard) {
+  for (int row = 0; row < BOARD_SIZE; ++row) {
+    for (int col = 0; col < BOARD_SIZE; ++col) {
+      board[row][col] = newBoard[row][col];
+      visited[row][col] = 0;
+    }
+  }
+}
+
+Dictionary Grilex::GetDictionary() const { return dictionary; }
+
+Dictionary Grilex::WordsFound() const { return wordsFound; }
+
+bool Grilex::SaveSolve(std::string fileName) const {
+  return wordsFound.SaveDictionaryFile(std::move(fileName));
+}
+
+void Grilex::SolveBoard(bool showBoard, std::ostream& out) {
+  wordsFound.MakeEmpty();
+  for (int row = 0; row < BOARD_SIZE; ++row) {
+    for (int col = 0; col < BOARD_SIZE; ++col) {
+      SolveBoardHelper(row, col, 1, std::string(), showBoard, out);
+    }
+  }
+}
+
+void Grilex::SolveBoardHelper(int row, int col, int step, std::string prefix, bool showBoard,
+                              std::ostream& out) {
+  // The word test comes before the bounds test, so that a word whose last
+  // cell is on the edge is found through the calls that step off the board.
+  if (dictionary.IsWord(prefix)) {
+    if (!wordsFound.IsWord(prefix)) {
+      const int number = wordsFound.WordCount() + 1;
+      if (showBoard) {
+        out << "Word: " << prefix << std::endl;
+        out << "Number of Words: " << number << std::endl;
+        PrintBoard(out);
+      } else {
+        out << number << '\t' << prefix << std::endl;
+      }
+    }
+    wordsFound.AddWord(prefix);
+  }
+  if (row < 0 || row >= BOARD_SIZE || col < 0 || col >= BOARD_SIZE) return;
+  if (visited[row][col] > 0) return;
+  if (!dictionary.IsPrefix(prefix)) return;
+
+  visited[row][col] = step;
+  const std::string extended = prefix + board[row][col];
+  static constexpr int kSteps[8][2] = {{-1, 0}, {-1, 1}, {0, 1},  {1, 1},
+                                       {1, 0},  {1, -1}, {0, -1}, {-1, -1}};
+  for (const auto& d : kSteps) {
+    SolveBoardHelper(row + d[0], col + d[1], step + 1, extended, showBoard, out);
+  }
+  visited[row][col] = 0;
+}
+
+void Grilex::PrintBoard(std::ostream& out) const {
+  for (int row = 0; row < BOARD_SIZE; ++row) {
+    for (int col = 0; col < BOARD_SIZE; ++col) {
+      if (visited[row][col] > 0) {
+        out << " '" << board[row][col] << "' ";
+      } else {
+        out << "  " << board[row][col] << "  ";
+      }
+    }
+    out << '\t';
+    for (int col = 0; col < BOARD_SIZE; ++col) out << "  " << visited[row][col] << "  ";
+    out << std::endl;
+  }
+  out << std::endl;
+}
