@@ -1,6 +1,7 @@
 #include "Dictionary.h"
 
 #include <fstream>
+#include <ios>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -114,8 +115,14 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
     }
   };
   for (;;) {
-    const std::streamsize got =
-        in.rdbuf()->sgetn(block.data(), static_cast<std::streamsize>(block.size()));
+    std::streamsize got = 0;
+    try {
+      got = in.rdbuf()->sgetn(block.data(), static_cast<std::streamsize>(block.size()));
+    } catch (const std::ios_base::failure&) {
+      // A file that opens but cannot be read (a directory, say) reads as
+      // ending there, like one that cannot be opened.
+      break;
+    }
     if (got <= 0) break;
     const char* p = block.data();
     const char* const end = p + got;
