@@ -17,6 +17,12 @@ int childIndex(char c) {
   return index >= 0 && index < NUM_CHARS ? index : -1;
 }
 
+DictionaryError invalidCharacter(const char* word, std::size_t length) {
+  DictionaryError error(kInvalidCharacter);
+  error.word.assign(word, length);
+  return error;
+}
+
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -26,11 +32,7 @@ bool isSpace(char c) {
 const Dictionary::Node* walk(const Dictionary::Node* node, const std::string& word) {
   for (const char c : word) {
     const int index = childIndex(c);
-    if (index < 0) {
-      DictionaryError error(kInvalidCharacter);
-      error.word = word;
-      throw error;
-    }
+    if (index < 0) throw invalidCharacter(word.data(), word.size());
     node = node->children[index];
     if (node == nullptr) return nullptr;
   }
@@ -50,7 +52,7 @@ Dictionary::Dictionary(std::string fileName) : Dictionary() {
 Dictionary::Dictionary(const Dictionary& other) : Dictionary() { copyOther(other); }
 
 Dictionary& Dictionary::operator=(const Dictionary& other) {
-  if (other.root != root) copyOther(other);
+  if (&other != this) copyOther(other);
   return *this;
 }
 
@@ -62,11 +64,7 @@ void Dictionary::addWord(const char* word, std::size_t length) {
   Node* node = root;
   for (std::size_t i = 0; i < length; ++i) {
     const int index = childIndex(word[i]);
-    if (index < 0) {
-      DictionaryError error(kInvalidCharacter);
-      error.word.assign(word, length);
-      throw error;
-    }
+    if (index < 0) throw invalidCharacter(word, length);
     Node*& child = node->children[index];
     if (child == nullptr) child = new Node;
     node = child;
@@ -161,8 +159,7 @@ bool Dictionary::SaveDictionaryFile(std::string fileName) const {
   return !out.fail();
 }
 
-void Dictionary::SaveDictionaryHelper(const Node* node, std::string prefix,
-                                      std::ostream& out) const {
+void Dictionary::SaveDictionaryHelper(const Node* node, std::string prefix, std::ostream& out) {
   // A pre-order walk with an explicit stack, so that a very long word cannot
   // exhaust the call stack. `prefix` always spells the path to the top frame.
   struct Frame {

@@ -88,7 +88,7 @@ class Dictionary {
  private:
   // Writes the words at and below `node`, whose path from the root spells
   // `prefix`, one per line in alphabetical order.
-  void SaveDictionaryHelper(const Node* node, std::string prefix, std::ostream& out) const;
+  static void SaveDictionaryHelper(const Node* node, std::string prefix, std::ostream& out);
 
   // Adds the word of `length` bytes at `word`; AddWord without the copy.
   void addWord(const char* word, std::size_t length);

@@ -130,7 +130,7 @@ TEST(BasicSolverTest, InvalidWordStopsBeforeAnyOutput) {
       {"upper case", "sal\nSea\n", "dictionary.txt:2: Invalid character in word \"Sea\""},
       {"digit", "lo ab1 sal", "dictionary.txt:1: Invalid character in word \"ab1\""},
       {"NUL byte", std::string("sal\nl\0o\n", 8),
-       "dictionary.txt:2: Invalid character in word \"l\\x00o\""},
+       R"(dictionary.txt:2: Invalid character in word "l\x00o")"},
   };
   for (const auto& c : cases) {
     const TempDir dir;
@@ -187,7 +187,8 @@ TEST(BasicSolverTest, UnwritableOutputIsReportedAfterTheRun) {
 // not overflow the stack.
 TEST(BasicSolverTest, WordOfTenMillionLetters) {
   const TempDir dir;
-  dir.Write("dictionary.txt", "sal\n" + std::string(10'000'000, 'a') + "\nlo\n");
+  const std::string longWord(10'000'000, 'a');  // NOLINT(bugprone-string-constructor): on purpose
+  dir.Write("dictionary.txt", "sal\n" + longWord + "\nlo\n");
   const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -133,8 +133,12 @@ TEST(DictionaryTest, CopiesAreDeep) {
   EXPECT_FALSE(assigned.IsWord("zebra"));
 
   // Destroying a copy leaves the original whole.
-  { const Dictionary temporary(original); }
+  {
+    Dictionary temporary(original);
+    temporary.AddWord("gnu");
+  }
   EXPECT_TRUE(original.IsWord("dog"));
+  EXPECT_FALSE(original.IsWord("gnu"));
 }
 
 TEST(DictionaryTest, SelfAssignmentChangesNothing) {

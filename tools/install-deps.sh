@@ -3,7 +3,7 @@
 # the machine lacks. Safe to run again; does nothing when all is there.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev clang-format clang-tidy)
 
 missing=()
 for package in "${packages[@]}"; do
