@@ -71,6 +71,11 @@ class Dictionary {
   // The number of distinct words.
   int WordCount() const;
 
+  // Read-only access to the trie for searches that walk it one letter at a
+  // time: the node for the empty string, never null. The trie must not change
+  // while the pointer is in use.
+  const Node* Root() const { return root; }
+
   // Removes every word, leaving an empty dictionary.
   void MakeEmpty();
 

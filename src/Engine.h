@@ -1,0 +1,123 @@
+// The fast search: every dictionary word traced through touching cells of a
+// board of any shape up to 64 cells, walking the trie one letter at a time.
+//
+// One Engine over one loaded Dictionary may serve any number of threads at
+// once; each thread keeps its own Solution, which it can reuse board after
+// board without allocating once its buffers have grown.
+//
+// Tested by tests/engine_test.cpp.
+#ifndef GRILEX_ENGINE_H_
+#define GRILEX_ENGINE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Dictionary.h"
+#include "Grilex.h"
+
+namespace grilex {
+
+// The most cells a board may have: a search path is kept in a 64-bit mask.
+constexpr int MAX_CELLS = 64;
+
+// Points for a word of `length` letters: 3 or 4 letters 1, 5 letters 2,
+// 6 letters 3, 7 letters 5, 8 or more 11; shorter words 0.
+int WordPoints(int length);
+
+// A board of `rows` x `cols` cells, each holding zero or more letters 'a' to
+// 'z'. Cells are numbered row by row from 0: cell `row * cols + col`.
+class Board {
+ public:
+  // Throws std::invalid_argument when `rows` or `cols` is below 1, the board
+  // would have more than MAX_CELLS cells, `cells` does not hold exactly
+  // rows * cols strings, or a cell holds a character outside 'a' to 'z'.
+  Board(int rows, int cols, std::vector<std::string> cells);
+  // The 4 x 4 board of a grid; throws as above.
+  explicit Board(const BoardGrid& grid);
+
+  int Rows() const { return rows; }
+  int Cols() const { return cols; }
+  int CellCount() const { return rows * cols; }
+  const std::string& Cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
+  const std::string& Cell(int row, int col) const { return Cell(row * cols + col); }
+  const std::vector<std::string>& Cells() const { return cells; }
+
+ private:
+  friend class Engine;
+
+  int rows;
+  int cols;
+  std::vector<std::string> cells;
+  // The touching cells of each cell in search order: north, north-east, east,
+  // south-east, south, south-west, west, north-west.
+  std::uint8_t neighbourCount[MAX_CELLS];
+  std::uint8_t neighbours[MAX_CELLS][8];
+  // The child slot of each cell's first letter, or -1 for an empty cell.
+  std::int8_t firstLetter[MAX_CELLS];
+};
+
+// The words found by one search, in the order the search met them, with the
+// path that first spelled each; also the working memory of the next search.
+class Solution {
+ public:
+  int Count() const { return static_cast<int>(entries.size()); }
+  std::string_view Word(int i) const;
+  int Points(int i) const { return WordPoints(static_cast<int>(at(i).wordLength)); }
+  // The cells of the word's path in order, as numbers row * cols + col.
+  int PathLength(int i) const { return at(i).pathLength; }
+  int PathCell(int i, int step) const { return paths[at(i).pathOffset + std::size_t(step)]; }
+  int TotalPoints() const { return totalPoints; }
+
+ private:
+  friend class Engine;
+
+  struct Entry {
+    const Dictionary::Node* node;
+    std::uint32_t wordOffset;
+    std::uint32_t wordLength;
+    std::uint32_t pathOffset;
+    std::uint8_t pathLength;
+  };
+  const Entry& at(int i) const { return entries[static_cast<std::size_t>(i)]; }
+
+  std::vector<Entry> entries;
+  std::string text;
+  std::vector<std::uint8_t> paths;
+  int totalPoints = 0;
+  // Open-addressed set of the word nodes already reported; size a power of 2.
+  std::vector<const Dictionary::Node*> seen;
+  // The letters and cells of the path being walked.
+  std::string letters;
+  std::uint8_t path[MAX_CELLS] = {};
+};
+
+class Engine {
+ public:
+  // Searches `dictionary`, which must outlive the engine and not change while
+  // it is in use, for words of at least `minLength` letters (at least 1).
+  explicit Engine(const Dictionary& dictionary, int minLength = 3);
+
+  int MinLength() const { return minLength; }
+
+  // Replaces the contents of `solution` with every word of the dictionary
+  // that can be traced on `board` through touching cells, each cell at most
+  // once, reported once with the first path met. The order is that of the
+  // depth-first search from each start cell row by row, stepping north,
+  // north-east, east, south-east, south, south-west, west, north-west. A
+  // cell's letters are all taken at once; an empty cell adds none but still
+  // takes its place on the path. Never changes the dictionary or the board.
+  void Solve(const Board& board, Solution& solution) const;
+
+ private:
+  struct Walk;
+
+  const Dictionary::Node* root;
+  int minLength;
+};
+
+}  // namespace grilex
+
+#endif  // GRILEX_ENGINE_H_

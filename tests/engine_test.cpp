@@ -1,0 +1,352 @@
+// The engine against the 4 x 4 solver and against a slow reference search,
+// on random boards and the shipped word list; its boards, points, minimum
+// length, reuse of a solution and use from many threads.
+#include "Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Dictionary.h"
+#include "Grilex.h"
+#include "support/process.h"
+#include "support/reference_search.h"
+
+namespace {
+
+using grilex::Board;
+using grilex::Engine;
+using grilex::Solution;
+using grilex_test::ReferenceSearch;
+using grilex_test::ReferenceWord;
+
+// Letters weighted roughly as in English text, so that boards hold many words.
+const char kWeighted[] =
+    "eeeeeeeeeeeeaaaaaaaaaiiiiiiiiioooooooonnnnnnrrrrrrttttttllllssssuuuudddd"
+    "gggbbccmmppffhhvvwwyykjxqz";
+
+std::vector<std::string> randomCells(std::mt19937& random, int count, bool weighted, bool unusual) {
+  static const char* const kMulti[] = {"qu", "th", "er", "in", "ing"};
+  std::vector<std::string> cells;
+  for (int i = 0; i < count; ++i) {
+    if (unusual && random() % 9 == 0) {
+      cells.emplace_back(kMulti[random() % 5]);
+    } else if (unusual && random() % 15 == 0) {
+      cells.emplace_back();
+    } else if (weighted) {
+      cells.emplace_back(1, kWeighted[random() % (sizeof kWeighted - 1)]);
+    } else {
+      cells.emplace_back(1, static_cast<char>('a' + random() % 26));
+    }
+  }
+  return cells;
+}
+
+// The words of a plain report, "N<tab>word" per line, checking the numbering.
+std::vector<std::string> reportWords(const std::string& report) {
+  std::vector<std::string> words;
+  std::istringstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto tab = line.find('\t');
+    EXPECT_EQ(line.substr(0, tab), std::to_string(words.size() + 1));
+    words.push_back(line.substr(tab + 1));
+  }
+  return words;
+}
+
+std::vector<std::string> solutionWords(const Solution& solution) {
+  std::vector<std::string> words;
+  for (int i = 0; i < solution.Count(); ++i) words.emplace_back(solution.Word(i));
+  return words;
+}
+
+// Every path must be distinct touching cells on the board that spell the word.
+void expectPathsSpellWords(const Board& board, const Solution& solution) {
+  for (int i = 0; i < solution.Count(); ++i) {
+    std::string spelled;
+    std::vector<bool> used(static_cast<std::size_t>(board.CellCount()), false);
+    for (int step = 0; step < solution.PathLength(i); ++step) {
+      const int cell = solution.PathCell(i, step);
+      ASSERT_GE(cell, 0);
+      ASSERT_LT(cell, board.CellCount());
+      EXPECT_FALSE(used[static_cast<std::size_t>(cell)]) << solution.Word(i);
+      used[static_cast<std::size_t>(cell)] = true;
+      if (step > 0) {
+        const int before = solution.PathCell(i, step - 1);
+        const int rowStep = cell / board.Cols() - before / board.Cols();
+        const int colStep = cell % board.Cols() - before % board.Cols();
+        EXPECT_TRUE(rowStep >= -1 && rowStep <= 1 && colStep >= -1 && colStep <= 1)
+            << solution.Word(i);
+      }
+      spelled += board.Cell(cell);
+    }
+    EXPECT_EQ(spelled, solution.Word(i));
+  }
+}
+
+void expectSameAsReference(const Board& board, const Solution& solution,
+                           const std::vector<ReferenceWord>& expected, int minLength) {
+  std::vector<const ReferenceWord*> kept;
+  for (const ReferenceWord& word : expected) {
+    if (static_cast<int>(word.word.size()) >= minLength) kept.push_back(&word);
+  }
+  ASSERT_EQ(solution.Count(), static_cast<int>(kept.size()));
+  int total = 0;
+  for (int i = 0; i < solution.Count(); ++i) {
+    const ReferenceWord& word = *kept[static_cast<std::size_t>(i)];
+    ASSERT_EQ(solution.Word(i), word.word) << "entry " << i;
+    ASSERT_EQ(solution.PathLength(i), static_cast<int>(word.path.size())) << word.word;
+    for (int step = 0; step < solution.PathLength(i); ++step) {
+      const auto& cell = word.path[static_cast<std::size_t>(step)];
+      EXPECT_EQ(solution.PathCell(i, step), cell.first * board.Cols() + cell.second) << word.word;
+    }
+    EXPECT_EQ(solution.Points(i), grilex::WordPoints(static_cast<int>(word.word.size())));
+    total += solution.Points(i);
+  }
+  EXPECT_EQ(solution.TotalPoints(), total);
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    words = new Dictionary(GRILEX_WORDS_FILE);
+    ASSERT_GT(words->WordCount(), 200000);
+  }
+  static void TearDownTestSuite() {
+    delete words;
+    words = nullptr;
+  }
+  static Dictionary* words;
+};
+
+Dictionary* EngineTest::words = nullptr;
+
+TEST_F(EngineTest, MatchesTheFourByFourSolverOnRandomBoards) {
+  // A second list, every seventh word, leaves many prefixes without words.
+  grilex_test::TempDir dir;
+  {
+    std::ifstream in(GRILEX_WORDS_FILE);
+    std::ofstream out(dir.File("sparse.txt"));
+    std::string word;
+    for (int i = 0; in >> word; ++i) {
+      if (i % 7 == 0) out << word << '\n';
+    }
+  }
+  std::mt19937 random(20261222);
+  int wordsCompared = 0;
+  for (const std::string& fileName : {std::string(GRILEX_WORDS_FILE), dir.File("sparse.txt")}) {
+    SCOPED_TRACE(fileName);
+    Grilex solver(fileName);
+    const Dictionary dictionary = solver.GetDictionary();
+    const Engine engine(dictionary, 1);
+    Solution solution;
+    for (int round = 0; round < 800; ++round) {
+      // Uniform letters, English-like letters, and boards with multi-letter
+      // and empty cells.
+      const std::vector<std::string> cells =
+          randomCells(random, 16, round % 3 != 0, round % 4 == 3);
+      BoardGrid grid;
+      for (std::size_t cell = 0; cell < 16; ++cell) grid[cell / 4][cell % 4] = cells[cell];
+      solver.SetBoard(grid);
+      std::ostringstream report;
+      solver.SolveBoard(false, report);
+      const Board board(grid);
+      engine.Solve(board, solution);
+      const std::vector<std::string> expected = reportWords(report.str());
+      ASSERT_EQ(solutionWords(solution), expected) << "round " << round;
+      expectPathsSpellWords(board, solution);
+      wordsCompared += solution.Count();
+    }
+  }
+  // The boards must have held words for the comparison to mean anything.
+  EXPECT_GT(wordsCompared, 20000);
+}
+
+TEST_F(EngineTest, FindsTheWordsOfTheBuiltInBoardInDiscoveryOrder) {
+  Dictionary dictionary;
+  for (const char* word : {"a", "ai", "aim", "aaa", "lo", "moa", "nil", "sal", "salon", "sea"}) {
+    dictionary.AddWord(word);
+  }
+  const Board board(
+      4, 4, {"a", "u", "c", "o", "n", "l", "n", "i", "o", "s", "a", "e", "m", "a", "i", "e"});
+  Solution solution;
+  Engine(dictionary, 1).Solve(board, solution);
+  EXPECT_EQ(solutionWords(solution),
+            (std::vector<std::string>{"a", "lo", "sal", "salon", "ai", "moa"}));
+  // sal: (2, 1), (2, 2), (1, 1).
+  ASSERT_EQ(solution.PathLength(2), 3);
+  EXPECT_EQ(solution.PathCell(2, 0), 9);
+  EXPECT_EQ(solution.PathCell(2, 1), 10);
+  EXPECT_EQ(solution.PathCell(2, 2), 5);
+  EXPECT_EQ(solution.TotalPoints(), 1 + 2 + 1);
+
+  Engine(dictionary, 3).Solve(board, solution);
+  EXPECT_EQ(solutionWords(solution), (std::vector<std::string>{"sal", "salon", "moa"}));
+}
+
+TEST_F(EngineTest, MatchesTheReferenceOnEveryShape) {
+  std::mt19937 random(7);
+  const std::pair<int, int> shapes[] = {{1, 1}, {1, 8}, {8, 1}, {2, 2}, {2, 5}, {3, 3}, {3, 7},
+                                        {5, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {2, 32}};
+  for (const auto& [rows, cols] : shapes) {
+    for (int round = 0; round < 12; ++round) {
+      SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols) + " round " +
+                   std::to_string(round));
+      const std::vector<std::string> cells =
+          randomCells(random, rows * cols, round % 2 == 0, round % 3 == 2);
+      const Board board(rows, cols, cells);
+      const std::vector<ReferenceWord> expected = ReferenceSearch(*words, rows, cols, cells).Run();
+      Solution solution;
+      for (const int minLength : {1, 3, 6}) {
+        Engine(*words, minLength).Solve(board, solution);
+        expectSameAsReference(board, solution, expected, minLength);
+      }
+    }
+  }
+}
+
+TEST_F(EngineTest, ReusedSolutionEqualsAFreshOne) {
+  std::mt19937 random(11);
+  const Engine engine(*words);
+  Solution reused;
+  // Large boards first, so that later small ones run on grown buffers.
+  for (const int size : {8, 3, 7, 2, 5, 8, 4, 1, 6}) {
+    const Board board(size, size, randomCells(random, size * size, true, true));
+    engine.Solve(board, reused);
+    Solution fresh;
+    engine.Solve(board, fresh);
+    ASSERT_EQ(solutionWords(reused), solutionWords(fresh)) << size;
+    EXPECT_EQ(reused.TotalPoints(), fresh.TotalPoints());
+    for (int i = 0; i < fresh.Count(); ++i) {
+      ASSERT_EQ(reused.PathLength(i), fresh.PathLength(i));
+      for (int step = 0; step < fresh.PathLength(i); ++step) {
+        EXPECT_EQ(reused.PathCell(i, step), fresh.PathCell(i, step));
+      }
+    }
+  }
+}
+
+TEST_F(EngineTest, ManyThreadsShareOneDictionary) {
+  std::mt19937 random(3);
+  std::vector<Board> boards;
+  for (int i = 0; i < 200; ++i) boards.emplace_back(5, 5, randomCells(random, 25, true, true));
+  const Engine engine(*words);
+  std::vector<std::vector<std::string>> expected;
+  {
+    Solution solution;
+    for (const Board& board : boards) {
+      engine.Solve(board, solution);
+      expected.push_back(solutionWords(solution));
+    }
+  }
+  const int threadCount = 8;
+  std::vector<int> mismatches(threadCount, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < threadCount; ++t) {
+    threads.emplace_back([&, t] {
+      Solution solution;
+      for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+          engine.Solve(boards[(i + std::size_t(t) * 17) % boards.size()], solution);
+          if (solutionWords(solution) != expected[(i + std::size_t(t) * 17) % boards.size()]) {
+            ++mismatches[std::size_t(t)];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(threadCount, 0));
+}
+
+TEST(EngineBoard, CellsAndEmptyCells) {
+  Dictionary dictionary;
+  for (const char* word : {"quit", "quite", "it", "tea", "ate"}) dictionary.AddWord(word);
+  // "qu" counts both its letters; the empty cell keeps its place on a path.
+  const Board board(2, 3, {"qu", "i", "t", "", "e", "a"});
+  Solution solution;
+  Engine(dictionary, 1).Solve(board, solution);
+  EXPECT_EQ(solutionWords(solution),
+            (std::vector<std::string>{"quit", "quite", "it", "tea", "ate"}));
+  EXPECT_EQ(solution.Points(0), 1);
+  EXPECT_EQ(solution.Points(1), 2);
+  EXPECT_EQ(solution.Points(2), 0);
+  // "ate": a (1, 2), t (0, 2), e (1, 1); "tea" from t needs no empty cell.
+  Engine(dictionary, 4).Solve(board, solution);
+  EXPECT_EQ(solutionWords(solution), (std::vector<std::string>{"quit", "quite"}));
+  // The empty cell (1, 0) comes before e (1, 1) in row order, so the first
+  // path of "equ" starts there: (1, 0), (1, 1), (0, 0).
+  Dictionary through;
+  through.AddWord("equ");
+  Engine(through, 1).Solve(board, solution);
+  ASSERT_EQ(solution.Count(), 1);
+  ASSERT_EQ(solution.PathLength(0), 3);
+  EXPECT_EQ(solution.PathCell(0, 0), 3);
+  EXPECT_EQ(solution.PathCell(0, 1), 4);
+  EXPECT_EQ(solution.PathCell(0, 2), 0);
+  through.AddWord("ei");
+  const Board gap(1, 3, {"e", "", "i"});
+  Engine(through, 1).Solve(gap, solution);
+  ASSERT_EQ(solutionWords(solution), std::vector<std::string>{"ei"});
+  EXPECT_EQ(solution.PathLength(0), 3);
+  EXPECT_EQ(solution.PathCell(0, 1), 1);
+}
+
+TEST(EngineBoard, RejectsBadShapesAndCharacters) {
+  struct Case {
+    int rows;
+    int cols;
+    std::vector<std::string> cells;
+  };
+  const Case cases[] = {
+      {0, 4, {}},                                 // no rows
+      {2, -1, {}},                                // negative columns
+      {9, 8, std::vector<std::string>(72, "a")},  // more than 64 cells
+      {65, 1, std::vector<std::string>(65, "a")},
+      {2, 2, {"a", "b", "c"}},            // too few cells
+      {2, 2, {"a", "b", "c", "d", "e"}},  // too many
+      {2, 2, {"a", "B", "c", "d"}},       // upper case
+      {2, 2, {"a", "b", "c1", "d"}},      // digit inside a cell
+      {1, 2, {"a", "\xc3\xa9"}},          // a byte above 127
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(Board(c.rows, c.cols, c.cells), std::invalid_argument) << c.rows << "x" << c.cols;
+  }
+  EXPECT_NO_THROW(Board(8, 8, std::vector<std::string>(64, "a")));
+  EXPECT_NO_THROW(Board(1, 64, std::vector<std::string>(64, "")));
+}
+
+TEST(EngineBoard, PointsByLength) {
+  const int expected[] = {0, 0, 0, 1, 1, 2, 3, 5, 11, 11, 11};
+  for (int length = 0; length <= 10; ++length) {
+    EXPECT_EQ(grilex::WordPoints(length), expected[length]) << length;
+  }
+  EXPECT_EQ(grilex::WordPoints(40), 11);
+}
+
+TEST(EngineBoard, EmptyDictionaryAndZeroMinimum) {
+  Dictionary empty;
+  const Board board(2, 2, {"a", "b", "c", "d"});
+  Solution solution;
+  Engine(empty, 1).Solve(board, solution);
+  EXPECT_EQ(solution.Count(), 0);
+  EXPECT_EQ(solution.TotalPoints(), 0);
+  // A minimum below 1 means 1: the empty string is never a word found.
+  Dictionary one;
+  one.AddWord("");
+  one.AddWord("a");
+  const Engine engine(one, 0);
+  EXPECT_EQ(engine.MinLength(), 1);
+  engine.Solve(board, solution);
+  EXPECT_EQ(solutionWords(solution), std::vector<std::string>{"a"});
+}
+
+}  // namespace
