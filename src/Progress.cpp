@@ -1,0 +1,99 @@
+#include "Progress.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+namespace grilex {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+std::string formatSeconds(double seconds) {
+  const long long whole = std::llround(seconds);
+  char text[32];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%lldh%02lldm", whole / 3600, whole / 60 % 60);
+  } else if (whole >= 60) {
+    std::snprintf(text, sizeof text, "%lldm%02llds", whole / 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%llds", whole);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressLine(long long boards, double seconds, double fraction) {
+  std::string line;
+  if (fraction >= 0) {
+    const double done = fraction > 1 ? 1 : fraction;
+    const int filled = static_cast<int>(done * kBarWidth);
+    line += '[';
+    line.append(static_cast<std::size_t>(filled), '#');
+    line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "] %3d%% ", static_cast<int>(done * 100));
+    line += percent;
+  }
+  line += std::to_string(boards) + " boards";
+  if (seconds > 0) {
+    line +=
+        ", " + std::to_string(std::llround(static_cast<double>(boards) / seconds)) + " boards/s";
+  }
+  if (fraction > 0 && fraction < 1 && seconds > 0) {
+    line += ", " + formatSeconds(seconds * (1 - fraction) / fraction) + " left";
+  }
+  return line;
+}
+
+Progress::Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes)
+    : out(stream),
+      enabled(on),
+      totalBytes(inputBytes),
+      start(std::chrono::steady_clock::now()),
+      lastDraw(start) {}
+
+void Progress::Update(long long boardsDone, std::uintmax_t bytes) {
+  boards = boardsDone;
+  bytesDone = bytes;
+  if (!enabled) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastDraw < kRedrawEvery) return;
+  lastDraw = now;
+  draw();
+}
+
+void Progress::Message(const std::string& text) {
+  clear();
+  out << text << std::flush;
+  if (drawn) draw();
+}
+
+void Progress::Finish() {
+  clear();
+  drawn = false;
+}
+
+double Progress::Seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Progress::clear() {
+  if (enabled && drawn) out << "\r\x1b[K";
+}
+
+void Progress::draw() {
+  const double fraction =
+      totalBytes == 0 ? -1 : static_cast<double>(bytesDone) / static_cast<double>(totalBytes);
+  out << "\r\x1b[K" << ProgressLine(boards, Seconds(), fraction) << std::flush;
+  drawn = true;
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+}  // namespace grilex

@@ -1,0 +1,53 @@
+// A progress bar for long runs, drawn over and over on one terminal line.
+//
+// Tested by tests/progress_test.cpp.
+#ifndef GRILEX_PROGRESS_H_
+#define GRILEX_PROGRESS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace grilex {
+
+// The text of the bar after `boards` boards in `seconds`, with `fraction`
+// (0 to 1) of the input done, or a negative fraction when the size of the
+// input is not known: then there is no bar and no time left.
+std::string ProgressLine(long long boards, double seconds, double fraction);
+
+class Progress {
+ public:
+  // Draws on `out` only when `enabled`; `totalBytes` is the size of the input,
+  // or 0 when not known.
+  Progress(std::ostream& out, bool enabled, std::uintmax_t totalBytes);
+
+  // Redraws the bar when it was last drawn long enough ago.
+  void Update(long long boards, std::uintmax_t bytesDone);
+  // Writes `text` (whole lines) above the bar.
+  void Message(const std::string& text);
+  // Clears the bar, leaving the line free for what follows.
+  void Finish();
+
+  double Seconds() const;
+
+ private:
+  void clear();
+  void draw();
+
+  std::ostream& out;
+  bool enabled;
+  std::uintmax_t totalBytes;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point lastDraw;
+  long long boards = 0;
+  std::uintmax_t bytesDone = 0;
+  bool drawn = false;
+};
+
+// True when standard error is a terminal.
+bool StandardErrorIsTerminal();
+
+}  // namespace grilex
+
+#endif  // GRILEX_PROGRESS_H_

@@ -1,0 +1,55 @@
+#include "Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace grilex {
+namespace {
+
+TEST(ProgressLineTest, ShowsWhatIsKnown) {
+  struct Case {
+    long long boards;
+    double seconds;
+    double fraction;
+    const char* expected;
+  } cases[] = {
+      // The size of the input unknown: no bar, no time left.
+      {0, 0, -1, "0 boards"},
+      {5000, 2, -1, "5000 boards, 2500 boards/s"},
+      // A known size.
+      {0, 0, 0, "[..............................]   0% 0 boards"},
+      {500, 2, 0.25, "[#######.......................]  25% 500 boards, 250 boards/s, 6s left"},
+      {90000, 30, 0.2,
+       "[######........................]  20% 90000 boards, 3000 boards/s, 2m00s left"},
+      {10, 1800, 0.1, "[###...........................]  10% 10 boards, 0 boards/s, 4h30m left"},
+      {7, 1, 1, "[##############################] 100% 7 boards, 7 boards/s"},
+      // More bytes than the size first seen: the input grew.
+      {7, 1, 1.5, "[##############################] 100% 7 boards, 7 boards/s"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProgressLine(c.boards, c.seconds, c.fraction), c.expected)
+        << c.boards << " boards, " << c.seconds << " s, fraction " << c.fraction;
+  }
+}
+
+TEST(ProgressTest, SilentWhenOff) {
+  std::ostringstream out;
+  Progress progress(out, false, 100);
+  progress.Update(10, 50);
+  progress.Finish();
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(ProgressTest, MessagesGoAboveTheBarAndFinishClearsIt) {
+  std::ostringstream out;
+  Progress progress(out, true, 0);
+  progress.Message("line 3: bad\n");
+  EXPECT_EQ(out.str(), "line 3: bad\n");
+  progress.Finish();
+  EXPECT_EQ(out.str(), "line 3: bad\n");
+}
+
+}  // namespace
+}  // namespace grilex
