@@ -18,9 +18,9 @@ std::string ProgressLine(long long boards, double seconds, double fraction);
 
 class Progress {
  public:
-  // Draws on `out` only when `enabled`; `totalBytes` is the size of the input,
+  // Draws on `stream` only when `on`; `inputBytes` is the size of the input,
   // or 0 when not known.
-  Progress(std::ostream& out, bool enabled, std::uintmax_t totalBytes);
+  Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes);
 
   // Redraws the bar when it was last drawn long enough ago.
   void Update(long long boards, std::uintmax_t bytesDone);

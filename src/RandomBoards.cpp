@@ -10,9 +10,9 @@ namespace grilex {
 namespace {
 
 std::uint64_t splitMix64(std::uint64_t& x) {
-  std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  std::uint64_t z = (x += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31);
 }
 
@@ -97,7 +97,7 @@ LetterDraw LetterDraw::Uniform() {
 
 char LetterDraw::Draw(Random& random) const {
   const std::uint64_t point = random.Below(cumulative.back());
-  const auto slot = std::upper_bound(cumulative.begin(), cumulative.end(), point);
+  const auto* const slot = std::upper_bound(cumulative.begin(), cumulative.end(), point);
   return static_cast<char>('a' + (slot - cumulative.begin()));
 }
 

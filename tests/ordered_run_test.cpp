@@ -41,7 +41,7 @@ TEST(RunOrderedTest, HandsBackEveryLineInOrderForAnyJobsAndChunks) {
   const int lineCount = 1000;
   const std::string input = numberedLines(lineCount);
   for (const int jobs : {1, 2, 3, 8, 16}) {
-    for (const std::size_t chunkLines : {1u, 7u, 64u, 5000u}) {
+    for (const std::size_t chunkLines : {1U, 7U, 64U, 5000U}) {
       std::istringstream in(input);
       std::vector<std::string> out;
       std::size_t bytes = 0;
@@ -104,7 +104,7 @@ TEST(RunOrderedTest, CountsALastLineWithoutLineFeedAndEmptyLines) {
         lines.insert(lines.end(), chunk.result.begin(), chunk.result.end());
       });
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "", "c"}));
-  EXPECT_EQ(bytes, 7u);
+  EXPECT_EQ(bytes, 7U);
 }
 
 TEST(RunOrderedTest, EmptyInputEmitsNothing) {

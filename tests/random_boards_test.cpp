@@ -15,9 +15,9 @@ TEST(RandomTest, FirstNumbersOfASeedNeverChange) {
   // Boards given out with a seed must come back the same in later versions
   // and on other machines, so the generator's output is pinned here.
   Random random(0);
-  const std::vector<std::uint64_t> expected = {0x99EC5F36CB75F2B4ull, 0xBF6E1F784956452Aull,
-                                               0x1A5F849D4933E6E0ull, 0x6AA594F1262D2D2Cull,
-                                               0xBBA5AD4A1F842E59ull};
+  const std::vector<std::uint64_t> expected = {0x99EC5F36CB75F2B4ULL, 0xBF6E1F784956452AULL,
+                                               0x1A5F849D4933E6E0ULL, 0x6AA594F1262D2D2CULL,
+                                               0xBBA5AD4A1F842E59ULL};
   for (const std::uint64_t value : expected) EXPECT_EQ(random.Next(), value);
 }
 
@@ -35,7 +35,7 @@ TEST(RandomTest, ASeedRepeatsAndSeedsDiffer) {
 }
 
 TEST(RandomTest, BelowStaysInRangeAndCoversIt) {
-  for (const std::uint64_t bound : {1ull, 2ull, 3ull, 26ull, 1000ull, (1ull << 63) + 1}) {
+  for (const std::uint64_t bound : {1ULL, 2ULL, 3ULL, 26ULL, 1000ULL, (1ULL << 63) + 1}) {
     Random random(bound);
     std::set<std::uint64_t> seen;
     for (int i = 0; i < 2000; ++i) {
@@ -80,17 +80,17 @@ TEST(LetterDrawTest, FollowsTheWeights) {
   std::map<char, int> counts;
   const int total = 40000;
   for (int i = 0; i < total; ++i) ++counts[draw.Draw(random)];
-  ASSERT_EQ(counts.size(), 2u);
-  EXPECT_NEAR(counts['e'], total * 3 / 4, total / 50);
-  EXPECT_NEAR(counts['t'], total / 4, total / 50);
+  ASSERT_EQ(counts.size(), 2U);
+  EXPECT_NEAR(counts['e'], total * 0.75, total * 0.02);
+  EXPECT_NEAR(counts['t'], total * 0.25, total * 0.02);
 }
 
 TEST(LetterDrawTest, UniformDrawsEveryLetterAsOneCell) {
   Random random(3);
   const std::vector<std::string> cells = LetterDraw::Uniform().DrawCells(random, 2000);
-  ASSERT_EQ(cells.size(), 2000u);
+  ASSERT_EQ(cells.size(), 2000U);
   std::set<std::string> seen(cells.begin(), cells.end());
-  EXPECT_EQ(seen.size(), 26u);
+  EXPECT_EQ(seen.size(), 26U);
   EXPECT_EQ(*seen.begin(), "a");
   EXPECT_EQ(*seen.rbegin(), "z");
 }
@@ -98,7 +98,7 @@ TEST(LetterDrawTest, UniformDrawsEveryLetterAsOneCell) {
 TEST(LetterDrawTest, RejectsWeightsThatCannotBeDrawn) {
   EXPECT_THROW(LetterDraw(LetterWeights{}), std::invalid_argument);
   LetterWeights huge{};
-  huge[0] = ~0ull;
+  huge[0] = ~0ULL;
   huge[1] = 1;
   EXPECT_THROW(LetterDraw{huge}, std::invalid_argument);
 }
