@@ -1,0 +1,164 @@
+// Boards per second, side by side on the same boards and the same word list:
+// Grilex::SolveBoard with its plain report going nowhere, the engine on one
+// thread, and the engine on several threads sharing one dictionary. At the end
+// it prints the engine's rate over SolveBoard's, and each thread count's rate
+// over that many times the rate of one thread.
+//
+// The boards are 4 x 4 with letters drawn uniformly from a fixed seed. The
+// word list is data/words.txt, or the file named by GRILEX_BENCH_WORDS.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Dictionary.h"
+#include "Engine.h"
+#include "Grilex.h"
+#include "RandomBoards.h"
+
+namespace {
+
+constexpr int kBoardCount = 4096;
+constexpr std::uint64_t kSeed = 20240601;
+
+std::string wordsFile() {
+  const char* fromEnvironment = std::getenv("GRILEX_BENCH_WORDS");
+  return fromEnvironment != nullptr ? fromEnvironment : GRILEX_WORDS_FILE;
+}
+
+const std::vector<BoardGrid>& boards() {
+  static const std::vector<BoardGrid> grids = [] {
+    grilex::Random random(kSeed);
+    const grilex::LetterDraw letters = grilex::LetterDraw::Uniform();
+    std::vector<BoardGrid> result(kBoardCount);
+    for (BoardGrid& grid : result) {
+      for (auto& row : grid) {
+        for (std::string& cell : row) cell.assign(1, letters.Draw(random));
+      }
+    }
+    return result;
+  }();
+  return grids;
+}
+
+const Dictionary& dictionary() {
+  static const Dictionary words(wordsFile());
+  return words;
+}
+
+// Swallows everything written to it.
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
+};
+
+void solveBoard(benchmark::State& state) {
+  static Grilex grilex(wordsFile());
+  NullBuffer buffer;
+  std::ostream null(&buffer);
+  const std::vector<BoardGrid>& grids = boards();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    grilex.SetBoard(grids[next]);
+    grilex.SolveBoard(false, null);
+    next = (next + 1) % grids.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The minimum length of 1 makes the engine find every word SolveBoard does.
+void engine(benchmark::State& state) {
+  static const grilex::Engine search(dictionary(), 1);
+  const std::vector<BoardGrid>& grids = boards();
+  grilex::Solution solution;
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * grids.size() /
+                     static_cast<std::size_t>(state.threads());
+  long long words = 0;
+  for (auto _ : state) {
+    search.Solve(grilex::Board(grids[next]), solution);
+    words += solution.Count();
+    next = (next + 1) % grids.size();
+  }
+  benchmark::DoNotOptimize(words);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Prints as usual, and keeps each run's boards per second for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const auto rate = run.counters.find("items_per_second");
+      if (rate == run.counters.end()) continue;
+      const std::string name = run.benchmark_name();
+      (name.rfind("SolveBoard", 0) == 0 ? solveBoardRate : engineRates[run.threads]) =
+          rate->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios(std::ostream& out) const {
+    const auto one = engineRates.find(1);
+    if (one == engineRates.end()) return;
+    char line[160];
+    if (solveBoardRate > 0) {
+      std::snprintf(
+          line, sizeof line,
+          "engine on 1 thread / SolveBoard: %.0f / %.0f boards/s = %.1f x (target 50 x)\n",
+          one->second, solveBoardRate, one->second / solveBoardRate);
+      out << line;
+    }
+    for (const auto& [threads, rate] : engineRates) {
+      if (threads == 1) continue;
+      std::snprintf(line, sizeof line,
+                    "engine on %lld threads / (%lld x 1 thread): %.0f / %.0f boards/s = %.2f "
+                    "(target 0.8)\n",
+                    static_cast<long long>(threads), static_cast<long long>(threads), rate,
+                    static_cast<double>(threads) * one->second,
+                    rate / (static_cast<double>(threads) * one->second));
+      out << line;
+    }
+  }
+
+ private:
+  double solveBoardRate = 0;
+  std::map<std::int64_t, double> engineRates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (dictionary().WordCount() == 0) {
+    std::cerr << "throughput_bench: no words in " << wordsFile() << std::endl;
+    return 1;
+  }
+
+  benchmark::RegisterBenchmark("SolveBoard", solveBoard)->Unit(benchmark::kMicrosecond);
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  std::vector<int> threadCounts;
+  for (int threads = 1; threads < cores; threads *= 2) threadCounts.push_back(threads);
+  threadCounts.push_back(cores < 1 ? 1 : cores);
+  for (const int threads : threadCounts) {
+    benchmark::RegisterBenchmark("Engine", engine)
+        ->Threads(threads)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios(std::cout);
+  benchmark::Shutdown();
+  return 0;
+}
