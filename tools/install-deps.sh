@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks. Safe to run again; does nothing when all is there.
+# the machine lacks, together with any packages named as arguments. Safe to
+# run again; does nothing when all is there.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev clang-format clang-tidy)
+packages=(cmake g++ make libgtest-dev libgmock-dev clang-format clang-tidy "$@")
 
 missing=()
 for package in "${packages[@]}"; do

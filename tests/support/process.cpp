@@ -73,7 +73,14 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (stdinMode == Stdin::kText) makePipe(in);
   makePipe(out);
   makePipe(err);
+  // GRILEX_TEST_WRAPPER, when set, holds space-separated words put in front
+  // of every command, so that a whole suite can run its programs under a
+  // checker such as valgrind.
   std::vector<std::string> argvStrings;
+  if (const char* wrapper = std::getenv("GRILEX_TEST_WRAPPER")) {
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) argvStrings.push_back(word);
+  }
   argvStrings.push_back(program);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -92,7 +99,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (chdir(workDir.c_str()) != 0) _exit(126);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (stdinMode == Stdin::kText) {

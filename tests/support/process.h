@@ -48,8 +48,9 @@ enum class Stdin {
 // A running child process with pipes on its standard streams.
 class Process {
  public:
-  // Starts `program` with `args` in `workDir`. With Stdin::kClosed the child
-  // has no standard input.
+  // Starts `program` with `args` in `workDir`, behind the words of the
+  // environment variable GRILEX_TEST_WRAPPER when it is set. With
+  // Stdin::kClosed the child has no standard input.
   Process(const std::string& program, const std::vector<std::string>& args,
           const std::string& workDir, Stdin stdinMode = Stdin::kText);
   ~Process();
