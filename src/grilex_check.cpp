@@ -1,0 +1,94 @@
+// grilex check: whether each word a player claims counts on a board, and if
+// not why, with the points of those that count and the player's total.
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "grilex_cli.h"
+
+namespace grilex_cli {
+
+namespace {
+
+std::string lowered(std::string word) {
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return word;
+}
+
+bool allLetters(const std::string& word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+int RunCheck(int argc, char** argv) {
+  CLI::App app("Says whether each word a player claims counts on the board, and why not.",
+               "grilex check");
+  std::string boardText;
+  std::vector<std::string> claims;
+  BoardOptions boardOptions;
+  DictionaryOptions dictionaryOptions;
+  app.add_option("BOARD", boardText, "The cells row by row, as for grilex solve");
+  app.add_option("WORD", claims, "The words claimed; without any, read from standard input");
+  AddBoardOptions(app, boardOptions);
+  AddDictionaryOptions(app, dictionaryOptions);
+
+  return RunCommand(app, argc, argv, [&] {
+    // With -i every argument is a claimed word.
+    const bool haveText = !boardText.empty() || app.count("BOARD") > 0;
+    if (boardOptions.interactive && haveText) claims.insert(claims.begin(), boardText);
+    const grilex::Board board =
+        GetBoard(boardText, haveText && !boardOptions.interactive, boardOptions);
+    if (claims.empty()) {
+      std::string word;
+      while (std::cin >> word) claims.push_back(word);
+    }
+    LoadedDictionary loaded;
+    LoadDictionary(dictionaryOptions, loaded);
+    grilex::Solution solution;
+    grilex::Engine(loaded.words, 1).Solve(board, solution);
+    std::set<std::string, std::less<>> onBoard;
+    for (int i = 0; i < solution.Count(); ++i) onBoard.emplace(solution.Word(i));
+
+    std::size_t width = 0;
+    for (const std::string& claim : claims) width = std::max(width, Printable(claim).size());
+    std::set<std::string> counted;
+    int total = 0;
+    int good = 0;
+    for (const std::string& claim : claims) {
+      const std::string word = lowered(claim);
+      const std::string shown = Printable(claim);
+      std::cout << shown << std::string(width - shown.size() + 2, ' ');
+      std::string reason;
+      if (counted.count(word) > 0) {
+        reason = "already counted";
+      } else if (static_cast<int>(word.size()) < dictionaryOptions.minLength) {
+        reason =
+            "too short (fewer than " + std::to_string(dictionaryOptions.minLength) + " letters)";
+      } else if (!allLetters(word) || !loaded.words.IsWord(word)) {
+        reason = "not in the dictionary";
+      } else if (onBoard.count(word) == 0) {
+        reason = "not on the board";
+      }
+      if (reason.empty()) {
+        const int points = grilex::WordPoints(static_cast<int>(word.size()));
+        counted.insert(word);
+        total += points;
+        ++good;
+        std::cout << points << (points == 1 ? " point\n" : " points\n");
+      } else {
+        std::cout << "0 points, " << reason << '\n';
+      }
+    }
+    std::cout << '\n'
+              << good << " of " << claims.size() << (claims.size() == 1 ? " word" : " words")
+              << " counted, " << total << (total == 1 ? " point\n" : " points\n");
+  });
+}
+
+}  // namespace grilex_cli

@@ -1,0 +1,375 @@
+#include "grilex_cli.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace grilex_cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+struct Shape {
+  int rows = 0;
+  int cols = 0;
+};
+
+Shape parseSize(const std::string& size) {
+  const CliError bad{STATUS_USAGE,
+                     "--size " + Printable(size) + ": expected ROWSxCOLUMNS, such as 4x4 or 5x6"};
+  const auto x = size.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 == size.size()) throw bad;
+  const auto number = [&](const std::string& digits) {
+    if (digits.size() > 3)
+      throw CliError{STATUS_USAGE, "--size " + Printable(size) + ": a board has at most 64 cells"};
+    int value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') throw bad;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const Shape shape{number(size.substr(0, x)), number(size.substr(x + 1))};
+  if (shape.rows < 1 || shape.cols < 1) {
+    throw CliError{STATUS_USAGE, "--size " + size + ": rows and columns start at 1"};
+  }
+  if (shape.rows * shape.cols > grilex::MAX_CELLS) {
+    throw CliError{STATUS_USAGE, "--size " + size + ": a board has at most 64 cells"};
+  }
+  return shape;
+}
+
+std::string cellPlace(int index, int row, int col) {
+  std::string place = "board cell " + std::to_string(index + 1);
+  if (row >= 0) {
+    place += " (row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) + ")";
+  }
+  return place;
+}
+
+// The cell a typed token stands for; `place` names it in an error.
+std::string cellFromToken(const std::string& token, bool qu, const std::string& place) {
+  const std::string cell = lowered(token);
+  if (cell == ".") return std::string();
+  for (const char c : cell) {
+    if (c == '.') {
+      throw CliError{STATUS_USAGE,
+                     place + ": \"" + Printable(token) + "\": an empty cell is a \".\" on its own"};
+    }
+    if (c < 'a' || c > 'z') {
+      throw CliError{STATUS_USAGE,
+                     place + ": '" + Printable(std::string(1, c)) + "' is not a letter a to z"};
+    }
+  }
+  if (qu && cell == "q") return "qu";
+  return cell;
+}
+
+grilex::Board makeBoard(int rows, int cols, std::vector<std::string> cells) {
+  try {
+    return grilex::Board(rows, cols, std::move(cells));
+  } catch (const std::invalid_argument& error) {
+    throw CliError{STATUS_USAGE, std::string("board: ") + error.what()};
+  }
+}
+
+std::string plural(long long count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string programPath() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.string();
+}
+
+}  // namespace
+
+std::string VersionLine() { return std::string("grilex ") + GRILEX_VERSION; }
+
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+std::string CellName(const grilex::Board& board, int index) {
+  return "row " + std::to_string(index / board.Cols() + 1) + ", column " +
+         std::to_string(index % board.Cols() + 1);
+}
+
+void AddBoardOptions(CLI::App& app, BoardOptions& options) {
+  app.add_option("--size", options.size,
+                 "Board shape ROWSxCOLUMNS, for a cell count that is not a square")
+      ->type_name("RxC");
+  app.add_flag("--qu", options.qu, "Every lone q cell stands for qu");
+  app.add_flag("-i,--interactive", options.interactive,
+               "Ask for the board row by row on standard input (4x4 unless --size)");
+}
+
+void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options) {
+  app.add_option("-d,--dictionary", options.file,
+                 "Word list (default: dictionary.txt here, else the shipped list)")
+      ->type_name("FILE");
+  app.add_flag("--lenient", options.lenient,
+               "Lower upper-case letters in the word list and skip words with other characters");
+  app.add_option("-m,--min-length", options.minLength, "Shortest word that counts, in letters")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+}
+
+grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
+  bool separated = false;
+  for (const char c : text) separated = separated || isSeparator(c);
+
+  std::vector<std::vector<std::string>> rows(1);
+  std::string token;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '/';
+    if (c == '/' || (separated && isSeparator(c))) {
+      if (!token.empty()) rows.back().push_back(token);
+      token.clear();
+      if (c == '/') rows.emplace_back();
+    } else if (separated) {
+      token += c;
+    } else {
+      rows.back().emplace_back(1, c);
+    }
+  }
+  rows.pop_back();  // the end of the text closed one row too many
+
+  const bool haveRows = rows.size() > 1;
+  std::size_t count = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (haveRows && rows[r].empty()) {
+      throw CliError{STATUS_USAGE, "board row " + std::to_string(r + 1) + " has no cells"};
+    }
+    count += rows[r].size();
+  }
+  if (count == 0) throw CliError{STATUS_USAGE, "the board is empty"};
+
+  const Shape size = options.size.empty() ? Shape{} : parseSize(options.size);
+  // Where each cell lies, as far as the text or --size tells before the
+  // shape is checked, so that a bad character is named by its place.
+  int knownCols = size.cols;
+  if (!haveRows && knownCols == 0) {
+    const auto side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
+    if (static_cast<std::size_t>(side * side) == count) knownCols = side;
+  }
+  std::vector<std::string> cells;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const int index = static_cast<int>(cells.size());
+      std::string place;
+      if (haveRows) {
+        place = cellPlace(index, static_cast<int>(r), static_cast<int>(c));
+      } else if (knownCols > 0) {
+        place = cellPlace(index, index / knownCols, index % knownCols);
+      } else {
+        place = cellPlace(index, -1, -1);
+      }
+      cells.push_back(cellFromToken(rows[r][c], options.qu, place));
+    }
+  }
+
+  int rowCount = 0;
+  int colCount = 0;
+  if (haveRows) {
+    rowCount = static_cast<int>(rows.size());
+    colCount = static_cast<int>(rows[0].size());
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      if (rows[r].size() != rows[0].size()) {
+        throw CliError{STATUS_USAGE, "board row " + std::to_string(r + 1) + " has " +
+                                         plural(static_cast<long long>(rows[r].size()), "cell") +
+                                         " but row 1 has " + std::to_string(rows[0].size())};
+      }
+    }
+    if (size.rows != 0 && (size.rows != rowCount || size.cols != colCount)) {
+      throw CliError{STATUS_USAGE, "the board has " + plural(rowCount, "row") + " of " +
+                                       plural(colCount, "cell") + " but --size says " +
+                                       options.size};
+    }
+  } else if (size.rows != 0) {
+    if (count != static_cast<std::size_t>(size.rows * size.cols)) {
+      throw CliError{STATUS_USAGE, "--size " + options.size + " needs " +
+                                       std::to_string(size.rows * size.cols) +
+                                       " cells but the board has " + std::to_string(count)};
+    }
+    rowCount = size.rows;
+    colCount = size.cols;
+  } else {
+    if (knownCols == 0) {
+      throw CliError{STATUS_USAGE, "the board has " + std::to_string(count) +
+                                       " cells, which is not a square: give --size "
+                                       "ROWSxCOLUMNS or separate the rows with /"};
+    }
+    rowCount = colCount = knownCols;
+  }
+  if (count > static_cast<std::size_t>(grilex::MAX_CELLS)) {
+    throw CliError{STATUS_USAGE,
+                   "the board has " + std::to_string(count) + " cells; at most 64 are allowed"};
+  }
+  return makeBoard(rowCount, colCount, std::move(cells));
+}
+
+grilex::Board ReadBoard(std::istream& in, std::ostream& prompts, const BoardOptions& options) {
+  const Shape shape =
+      options.size.empty() ? Shape{BOARD_SIZE, BOARD_SIZE} : parseSize(options.size);
+  prompts << "Enter Board\n-----------\n";
+  std::vector<std::string> cells;
+  for (int row = 0; row < shape.rows; ++row) {
+    prompts << "Row " << row << ": " << std::flush;
+    for (int col = 0; col < shape.cols; ++col) {
+      std::string token;
+      if (!(in >> token)) {
+        prompts << '\n';
+        throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(cells.size()) +
+                                         " of " + std::to_string(shape.rows * shape.cols) +
+                                         " cells"};
+      }
+      const int index = static_cast<int>(cells.size());
+      cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
+    }
+  }
+  prompts << '\n' << std::flush;
+  return makeBoard(shape.rows, shape.cols, std::move(cells));
+}
+
+grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options) {
+  if (options.interactive) {
+    if (haveText) {
+      throw CliError{STATUS_USAGE, "give the board either as BOARD or with -i, not both"};
+    }
+    return ReadBoard(std::cin, std::cerr, options);
+  }
+  if (!haveText) throw CliError{STATUS_USAGE, "no board: give BOARD, or -i to type it in"};
+  return ParseBoard(text, options);
+}
+
+std::string FindDictionary(const DictionaryOptions& options) {
+  if (!options.file.empty()) return options.file;
+  std::error_code error;
+  if (fs::exists("dictionary.txt", error)) return "dictionary.txt";
+  std::vector<fs::path> shipped;
+  const std::string self = programPath();
+  if (!self.empty()) {
+    shipped.push_back((fs::path(self).parent_path() / ".." / "share" / "grilex" / "words.txt")
+                          .lexically_normal());
+  }
+  shipped.emplace_back(GRILEX_SHIPPED_WORDS);
+  for (const fs::path& candidate : shipped) {
+    if (fs::exists(candidate, error)) return candidate.string();
+  }
+  throw CliError{STATUS_FAILED,
+                 "no dictionary: there is no dictionary.txt here and no shipped "
+                 "word list at " +
+                     shipped.front().string() + "; name one with -d FILE"};
+}
+
+void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
+  loaded.file = FindDictionary(options);
+  const std::string& file = loaded.file;
+  std::error_code error;
+  if (fs::is_directory(file, error)) {
+    throw CliError{STATUS_FAILED, "cannot read dictionary " + Printable(file) + ": it is a folder"};
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in.is_open()) {
+    throw CliError{STATUS_FAILED,
+                   "cannot read dictionary " + Printable(file) + ": " + std::strerror(errno)};
+  }
+  if (!options.lenient) {
+    in.close();
+    try {
+      loaded.words.LoadDictionaryFile(file);
+    } catch (const DictionaryError& bad) {
+      throw CliError{STATUS_FAILED, "dictionary " + Printable(bad.fileName) + ", line " +
+                                        std::to_string(bad.line) + ": \"" + Printable(bad.word) +
+                                        "\" holds a character outside a to z (--lenient "
+                                        "skips such words)"};
+    }
+    return;
+  }
+  long long skipped = 0;
+  std::string word;
+  while (in >> word) {
+    word = lowered(std::move(word));
+    bool letters = true;
+    for (const char c : word) letters = letters && c >= 'a' && c <= 'z';
+    if (letters) {
+      loaded.words.AddWord(word);
+    } else {
+      ++skipped;
+    }
+  }
+  if (skipped > 0) {
+    std::cerr << "grilex: skipped " << plural(skipped, "word") << " of " << Printable(file)
+              << " with characters outside a to z\n";
+  }
+}
+
+int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {
+  app.set_version_flag("--version", VersionLine());
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help() << std::flush;
+    return std::cout ? STATUS_OK : STATUS_FAILED;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << app.help() << std::flush;
+    return std::cout ? STATUS_OK : STATUS_FAILED;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << VersionLine() << std::endl;
+    return std::cout ? STATUS_OK : STATUS_FAILED;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "grilex: " << error.what() << " (see " << app.get_name() << " --help)\n";
+    return STATUS_USAGE;
+  }
+  try {
+    body();
+    std::cout.flush();
+    if (!std::cout) throw CliError{STATUS_FAILED, "cannot write standard output"};
+    return STATUS_OK;
+  } catch (const CliError& error) {
+    std::cout.flush();
+    std::cerr << "grilex: " << error.message << '\n';
+    return error.status;
+  } catch (const DictionaryError& error) {
+    std::cerr << "grilex: " << error.message << " in \"" << Printable(error.word) << "\"\n";
+    return STATUS_FAILED;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "grilex: out of memory\n";
+    return STATUS_FAILED;
+  }
+}
+
+}  // namespace grilex_cli

@@ -1,0 +1,502 @@
+// Runs the built grilex in fresh folders as a person would: every output
+// format, board notations and sizes 2 x 2 to 8 x 8, multi-letter and empty
+// cells, the dictionary it picks, check, and every error with its status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Dictionary.h"
+#include "support/process.h"
+#include "support/reference_search.h"
+
+namespace {
+
+using grilex_test::ProcessResult;
+using grilex_test::ReferenceSearch;
+using grilex_test::ReferenceWord;
+using grilex_test::RunProgram;
+using grilex_test::TempDir;
+using Json = nlohmann::json;
+
+const char* const kGrilex = GRILEX_PROGRAM;
+const char* const kBasicSolver = GRILEX_BASIC_SOLVER;
+const char* const kWordsFile = GRILEX_WORDS_FILE;
+const char* const kTenWords = "a ai aim aaa lo moa nil sal salon sea\n";
+const char* const kBuiltIn = "auconlniosaemaie";
+const char* const kBuiltInRows = "a u c o\nn l n i\no s a e\nm a i e\n";
+
+std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int lineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// grilex in `dir` with `args`; stdin is `input`, or empty.
+ProcessResult grilex(const TempDir& dir, const std::vector<std::string>& args,
+                     const std::optional<std::string>& input = std::string()) {
+  return RunProgram(kGrilex, args, dir.path(), input);
+}
+
+// A successful run: status 0, nothing on standard error.
+std::string solved(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::optional<std::string>& input = std::string()) {
+  const ProcessResult result = grilex(dir, args, input);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  return result.out;
+}
+
+TEST(GrilexCliTest, TextReportGroupsByLengthWithPoints) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  EXPECT_EQ(solved(dir, {kBuiltIn}), std::string(kBuiltInRows) +
+                                         "\n5 letters\n  salon  2\n"
+                                         "\n3 letters\n  moa    1\n  sal    1\n"
+                                         "\n3 words, 4 points\n");
+  EXPECT_EQ(solved(dir, {"solve", kBuiltIn, "-m", "1", "--sort", "found"}),
+            std::string(kBuiltInRows) +
+                "\n  a      0\n  lo     0\n  sal    1\n  salon  2\n  ai     0\n  moa    1\n"
+                "\n6 words, 4 points\n");
+  EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "5"}),
+            std::string(kBuiltInRows) + "\n5 letters\n  salon  2\n\n1 word, 2 points\n");
+  EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "6"}),
+            std::string(kBuiltInRows) + "\n0 words, 0 points\n");
+}
+
+TEST(GrilexCliTest, SortOrders) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", "mosaic consol sal salon moa aula aulas coalman inocula");
+  struct Case {
+    const char* sort;
+    const char* list;
+  };
+  const Case cases[] = {
+      {"alpha", "aula aulas consol inocula moa mosaic sal salon "},
+      {"length", "inocula consol mosaic aulas salon aula moa sal "},
+      {"points", "inocula consol mosaic aulas salon aula moa sal "},
+      {"found", "aula aulas consol inocula sal salon mosaic moa "},
+  };
+  for (const Case& c : cases) {
+    const std::string out = solved(dir, {kBuiltIn, "--format", "list", "--sort", c.sort});
+    std::string words = out;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_EQ(words, c.list) << c.sort;
+  }
+  // Points tie for 3 and 4 letters; within a tie the order is alphabetical.
+  dir.Write("dictionary.txt", "sal aula moa");
+  EXPECT_EQ(solved(dir, {kBuiltIn, "--format", "list", "--sort", "points"}), "aula\nmoa\nsal\n");
+}
+
+// With a minimum of 1, plain and detail are the reports of Basic_Grilex_Solver
+// byte for byte, and list is its found-words file.
+TEST(GrilexCliTest, NumberedReportsMatchTheBasicSolver) {
+  for (const bool fullList : {false, true}) {
+    SCOPED_TRACE(fullList ? "shipped list" : "ten words");
+    const TempDir dir;
+    dir.Write("dictionary.txt", fullList ? readFile(kWordsFile) : std::string(kTenWords));
+    for (const char* answer : {"n\n", "y\n"}) {
+      const ProcessResult basic = RunProgram(kBasicSolver, {}, dir.path(), std::string(answer));
+      ASSERT_EQ(basic.exitCode, 0) << basic.err;
+      const std::string report = *dir.Read("solve_output_basic.txt");
+      ASSERT_FALSE(report.empty());
+      const char* format = answer[0] == 'y' ? "detail" : "plain";
+      EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "1", "--format", format}), report) << format;
+    }
+    EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "1", "--format", "list"}),
+              *dir.Read("solve_dictionary.txt"));
+  }
+}
+
+TEST(GrilexCliTest, PlainAndDetailCountFromOneAfterTheMinimum) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  EXPECT_EQ(solved(dir, {kBuiltIn, "--format", "plain"}), "1\tsal\n2\tsalon\n3\tmoa\n");
+  // A 2 x 3 board with a two-letter cell and an empty cell: the frame widens
+  // with the cell and the empty cell shows as nothing.
+  dir.Write("dictionary.txt", "quit\n");
+  EXPECT_EQ(solved(dir, {"qu,i,t/.,e,a", "--format", "detail"}),
+            "Word: quit\nNumber of Words: 1\n"
+            " 'qu'  'i'  't' \t  1    2    3  \n"
+            "      e    a  \t  0    0    0  \n\n");
+}
+
+TEST(GrilexCliTest, JsonReportHoldsBoardWordsAndPaths) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  const Json result =
+      Json::parse(solved(dir, {"--format", "json", "qu a c o/n l n i/o s a e/m a . e"}));
+  EXPECT_EQ(result["rows"], 4);
+  EXPECT_EQ(result["cols"], 4);
+  EXPECT_EQ(result["board"][0], Json::array({"qu", "a", "c", "o"}));
+  EXPECT_EQ(result["board"][3], Json::array({"m", "a", "", "e"}));
+  EXPECT_EQ(result["dictionary"], "dictionary.txt");
+  // "sea" runs through the empty cell (3, 2).
+  const Json expected = Json::parse(R"([
+      {"word": "sal", "points": 1, "path": [[2, 1], [2, 2], [1, 1]]},
+      {"word": "salon", "points": 2, "path": [[2, 1], [2, 2], [1, 1], [2, 0], [1, 0]]},
+      {"word": "sea", "points": 1, "path": [[2, 1], [3, 2], [2, 3], [2, 2]]},
+      {"word": "moa", "points": 1, "path": [[3, 0], [2, 0], [3, 1]]}])");
+  EXPECT_EQ(result["words"], expected);
+  EXPECT_EQ(result["count"], 4);
+  EXPECT_EQ(result["points"], 5);
+  // The keys come in a fixed order.
+  const std::string text = solved(dir, {"--format", "json", kBuiltIn});
+  EXPECT_LT(text.find("\"rows\""), text.find("\"cols\""));
+  EXPECT_LT(text.find("\"cols\""), text.find("\"board\""));
+  EXPECT_LT(text.find("\"dictionary\""), text.find("\"words\""));
+  EXPECT_LT(text.find("\"words\""), text.find("\"count\""));
+  EXPECT_LT(text.find("\"count\""), text.find("\"points\":4}"));
+  EXPECT_EQ(lineCount(text), 1);
+}
+
+TEST(GrilexCliTest, BoardNotations) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", "sal");
+  struct Case {
+    std::vector<std::string> args;
+    int rows;
+    int cols;
+    std::string cells;  // row by row, cells joined by ","
+  };
+  const Case cases[] = {
+      // One letter per cell, upper case lowered, rows optional.
+      {{"AUCONlniosaemaie"}, 4, 4, "a,u,c,o,n,l,n,i,o,s,a,e,m,a,i,e"},
+      {{"auco/nlni/osae/maie"}, 4, 4, "a,u,c,o,n,l,n,i,o,s,a,e,m,a,i,e"},
+      // Spaces, commas or both; several arguments are joined.
+      {{"qu a c o n l n i o s a e m a i e"}, 4, 4, "qu,a,c,o,n,l,n,i,o,s,a,e,m,a,i,e"},
+      {{"QU,A, C ,o"}, 2, 2, "qu,a,c,o"},
+      {{"a", "b", "C", "d"}, 2, 2, "a,b,c,d"},
+      {{"th", "e", "c", "at"}, 2, 2, "th,e,c,at"},
+      {{"a b / c d"}, 2, 2, "a,b,c,d"},
+      // Empty cells.
+      {{"a.b."}, 2, 2, "a,,b,"},
+      {{". . . ."}, 2, 2, ",,,"},
+      // --qu makes a lone q mean qu, in either notation.
+      {{"--qu", "qabc"}, 2, 2, "qu,a,b,c"},
+      {{"--qu", "q,qu,Q,a"}, 2, 2, "qu,qu,qu,a"},
+      {{"qabc"}, 2, 2, "q,a,b,c"},
+      // Other shapes.
+      {{"--size", "2x3", "abcdef"}, 2, 3, "a,b,c,d,e,f"},
+      {{"--size", "3X2", "abcdef"}, 3, 2, "a,b,c,d,e,f"},
+      {{"abc/def"}, 2, 3, "a,b,c,d,e,f"},
+      {{"--size", "2x3", "abc/def"}, 2, 3, "a,b,c,d,e,f"},
+      {{"--size", "1x5", "abcde"}, 1, 5, "a,b,c,d,e"},
+      {{"z"}, 1, 1, "z"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--format", "json"});
+    const std::string out = solved(dir, args);
+    const Json result = Json::parse(out);
+    std::string cells;
+    bool first = true;
+    for (const Json& row : result["board"]) {
+      for (const Json& cell : row) {
+        cells += (first ? "" : ",") + cell.get<std::string>();
+        first = false;
+      }
+    }
+    EXPECT_EQ(result["rows"], c.rows) << c.args[0];
+    EXPECT_EQ(result["cols"], c.cols) << c.args[0];
+    EXPECT_EQ(cells, c.cells) << c.args[0];
+  }
+}
+
+// Random boards of every size from 2 x 2 to 8 x 8, some with multi-letter
+// and empty cells, solved through the program with the shipped word list and
+// checked against the slow reference search.
+TEST(GrilexCliTest, EverySizeMatchesTheReference) {
+  const Dictionary words(kWordsFile);
+  const TempDir dir;
+  std::mt19937 random(5);
+  const char* const kMulti[] = {"qu", "th", "er", "in"};
+  for (int size = 2; size <= 8; ++size) {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::string> cells;
+      std::string text;
+      for (int i = 0; i < size * size; ++i) {
+        std::string cell(1, "etaoinsrhldcumfpgwybvkxjqz"[random() % (round == 0 ? 26 : 12)]);
+        if (round == 2 && random() % 8 == 0) cell = kMulti[random() % 4];
+        if (round == 2 && random() % 12 == 0) cell.clear();
+        cells.push_back(cell);
+        text += (i == 0 ? "" : (i % size == 0 ? " / " : " ")) + (cell.empty() ? "." : cell);
+      }
+      SCOPED_TRACE(text);
+      const Json result = Json::parse(solved(dir, {text, "--format", "json"}));
+      const std::vector<ReferenceWord> expected = ReferenceSearch(words, size, size, cells).Run();
+      Json list = Json::array();
+      int points = 0;
+      for (const ReferenceWord& word : expected) {
+        if (word.word.size() < 3) continue;
+        Json path = Json::array();
+        for (const auto& cell : word.path) path.push_back({cell.first, cell.second});
+        const int length = static_cast<int>(word.word.size());
+        const int value = length <= 4   ? 1
+                          : length == 5 ? 2
+                          : length == 6 ? 3
+                          : length == 7 ? 5
+                                        : 11;
+        points += value;
+        list.push_back({{"word", word.word}, {"points", value}, {"path", path}});
+      }
+      EXPECT_EQ(result["words"], list);
+      EXPECT_EQ(result["count"], list.size());
+      EXPECT_EQ(result["points"], points);
+    }
+  }
+}
+
+TEST(GrilexCliTest, DictionaryChoice) {
+  const TempDir dir;
+  // No dictionary.txt: the shipped list, found beside the program.
+  Json result = Json::parse(solved(dir, {kBuiltIn, "--format", "json"}));
+  const std::string shipped = result["dictionary"];
+  EXPECT_NE(shipped.find("share/grilex/words.txt"), std::string::npos) << shipped;
+  EXPECT_EQ(readFile(shipped), readFile(kWordsFile));
+  EXPECT_GT(result["count"], 100);
+  // dictionary.txt in the working folder wins over it.
+  dir.Write("dictionary.txt", "sal\n");
+  result = Json::parse(solved(dir, {kBuiltIn, "--format", "json"}));
+  EXPECT_EQ(result["dictionary"], "dictionary.txt");
+  EXPECT_EQ(result["count"], 1);
+  // -d wins over both.
+  dir.Write("mine.txt", "moa\nsalon\n");
+  EXPECT_EQ(solved(dir, {kBuiltIn, "-d", "mine.txt", "--format", "list"}), "moa\nsalon\n");
+  EXPECT_EQ(solved(dir, {kBuiltIn, "--dictionary", dir.File("mine.txt"), "--format", "list"}),
+            "moa\nsalon\n");
+}
+
+TEST(GrilexCliTest, LenientDictionary) {
+  const TempDir dir;
+  dir.Write("words.txt", "sal\nSALON\ncaf\xc3\xa9\nmoa don't\n");
+  const ProcessResult result =
+      grilex(dir, {kBuiltIn, "-d", "words.txt", "--lenient", "--format", "list"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "moa\nsal\nsalon\n");
+  EXPECT_EQ(result.err, "grilex: skipped 2 words of words.txt with characters outside a to z\n");
+  dir.Write("words.txt", "sal\nMOA\n");
+  const ProcessResult one = grilex(dir, {kBuiltIn, "-d", "words.txt", "--lenient"});
+  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_EQ(one.err, "");
+}
+
+TEST(GrilexCliTest, Interactive) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  // The prompts of the 4 x 4 board entry, on standard error so that standard
+  // output carries only the report; cells may span lines.
+  ProcessResult result =
+      grilex(dir, {"-i", "--format", "plain"}, "a u c o n l\nn i\no s a e m a i e\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: Row 2: Row 3: \n");
+  EXPECT_EQ(result.out, "1\tsal\n2\tsalon\n3\tmoa\n");
+  // Any shape, with the notation's cells: upper case, multi-letter, empty.
+  dir.Write("dictionary.txt", "quit\n");
+  result = grilex(dir, {"solve", "--interactive", "--size", "2x3", "--format", "list"},
+                  "QU I t\n. e a\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: \n");
+  EXPECT_EQ(result.out, "quit\n");
+  // Input that ends early.
+  result = grilex(dir, {"-i"}, "a b c d\ne f\n");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("grilex: standard input ended after 6 of 16 cells\n"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST(GrilexCliTest, CheckSaysWhichWordsCount) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", std::string(kTenWords) + "cat\n");
+  const std::string expected =
+      "sal    1 point\n"
+      "SALON  2 points\n"
+      "cat    0 points, not on the board\n"
+      "lo     0 points, too short (fewer than 3 letters)\n"
+      "sal    0 points, already counted\n"
+      "xyzzy  0 points, not in the dictionary\n"
+      "moa!   0 points, not in the dictionary\n"
+      "moa    1 point\n"
+      "\n3 of 8 words counted, 4 points\n";
+  const std::vector<std::string> claims = {"sal", "SALON", "cat",  "lo",
+                                           "sal", "xyzzy", "moa!", "moa"};
+  std::vector<std::string> args = {"check", kBuiltIn};
+  args.insert(args.end(), claims.begin(), claims.end());
+  EXPECT_EQ(solved(dir, args), expected);
+  // The same words on standard input.
+  EXPECT_EQ(solved(dir, {"check", kBuiltIn}, "sal SALON cat\nlo sal xyzzy moa! moa\n"), expected);
+  // A lower minimum lets lo count; -i reads the board first, then the words.
+  EXPECT_EQ(solved(dir, {"check", "-m", "2", kBuiltIn, "lo"}),
+            "lo  0 points\n\n1 of 1 word counted, 0 points\n");
+  const ProcessResult typed =
+      grilex(dir, {"check", "-i"}, std::string(kBuiltInRows) + "salon moa\n");
+  EXPECT_EQ(typed.exitCode, 0);
+  EXPECT_EQ(typed.out, "salon  2 points\nmoa    1 point\n\n2 of 2 words counted, 3 points\n");
+  const ProcessResult named = grilex(dir, {"check", "-i", "salon"}, kBuiltInRows);
+  EXPECT_EQ(named.exitCode, 0);
+  EXPECT_EQ(named.out, "salon  2 points\n\n1 of 1 word counted, 2 points\n");
+  EXPECT_EQ(solved(dir, {"check", kBuiltIn}, ""), "\n0 of 0 words counted, 0 points\n");
+}
+
+TEST(GrilexCliTest, HelpAndVersion) {
+  const TempDir dir;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"-h"},
+                                             {"help"},
+                                             {"solve", "--help"},
+                                             {"check", "-h"},
+                                             {"--help", "abcd"}}) {
+    const ProcessResult result = grilex(dir, args);
+    EXPECT_EQ(result.exitCode, 0) << args[0];
+    EXPECT_NE(result.out.find("grilex"), std::string::npos) << args[0];
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_NE(grilex(dir, {"solve", "--help"}).out.find("--min-length"), std::string::npos);
+  EXPECT_NE(grilex(dir, {"check", "--help"}).out.find("WORD"), std::string::npos);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"solve", "--version"}, {"check", "--version"}}) {
+    const ProcessResult result = grilex(dir, args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string("grilex ") + GRILEX_VERSION + "\n");
+  }
+  // No arguments at all: the usage, on standard error, as a mistake.
+  const ProcessResult bare = grilex(dir, {});
+  EXPECT_EQ(bare.exitCode, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_NE(bare.err.find("Usage"), std::string::npos);
+}
+
+TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  dir.Write("bad.txt", "sal\nsalon\n\nmoa Moa\n");
+  dir.Write("binary.txt", "sal\n\x01\xff\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // the whole line, less the line end
+  };
+  const Case cases[] = {
+      // The board.
+      {{"abc"},
+       2,
+       "grilex: the board has 3 cells, which is not a square: give --size ROWSxCOLUMNS or "
+       "separate the rows with /"},
+      {{"ab1d"}, 2, "grilex: board cell 3 (row 2, column 1): '1' is not a letter a to z"},
+      {{"a b c d e f g h\xc3\xa9"}, 2, "grilex: board cell 8: '\\xc3' is not a letter a to z"},
+      {{"ab/c-"}, 2, "grilex: board cell 4 (row 2, column 2): '-' is not a letter a to z"},
+      {{"a_b"}, 2, "grilex: board cell 2: '_' is not a letter a to z"},
+      {{"a,b,c,d."},
+       2,
+       "grilex: board cell 4 (row 2, column 2): \"d.\": an empty cell is a \".\" on its own"},
+      {{"ab/c"}, 2, "grilex: board row 2 has 1 cell but row 1 has 2"},
+      {{"ab/cd/"}, 2, "grilex: board row 3 has no cells"},
+      {{""}, 2, "grilex: the board is empty"},
+      {{" , "}, 2, "grilex: the board is empty"},
+      {{std::string(81, 'a')}, 2, "grilex: the board has 81 cells; at most 64 are allowed"},
+      {{"--size", "3x3", "abcd"}, 2, "grilex: --size 3x3 needs 9 cells but the board has 4"},
+      {{"--size", "2x2", "ab/cd/ef"},
+       2,
+       "grilex: the board has 3 rows of 2 cells but --size says 2x2"},
+      {{"--size", "9x9", "a"}, 2, "grilex: --size 9x9: a board has at most 64 cells"},
+      {{"--size", "0x4", "a"}, 2, "grilex: --size 0x4: rows and columns start at 1"},
+      {{"--size", "4", "abcd"}, 2, "grilex: --size 4: expected ROWSxCOLUMNS, such as 4x4 or 5x6"},
+      {{"--size", "4x-4", "abcd"},
+       2,
+       "grilex: --size 4x-4: expected ROWSxCOLUMNS, such as 4x4 or 5x6"},
+      {{"solve"}, 2, "grilex: no board: give BOARD, or -i to type it in"},
+      {{"-i", "abcd"}, 2, "grilex: give the board either as BOARD or with -i, not both"},
+      {{"check"}, 2, "grilex: no board: give BOARD, or -i to type it in"},
+      // Options.
+      {{"--min-length", "0", "abcd"},
+       2,
+       "grilex: --min-length: Value 0 not in range 1 to 1000 (see grilex solve --help)"},
+      {{"-m", "x", "abcd"},
+       2,
+       "grilex: --min-length: Value x not in range 1 to 1000 (see grilex solve --help)"},
+      {{"--format", "xml", "abcd"},
+       2,
+       "grilex: --format: xml not in {text,list,json,plain,detail} (see grilex solve --help)"},
+      {{"--sort", "size", "abcd"},
+       2,
+       "grilex: --sort: size not in {alpha,length,points,found} (see grilex solve --help)"},
+      {{"--bogus", "abcd"},
+       2,
+       "grilex: The following argument was not expected: --bogus (see grilex solve --help)"},
+      {{"check", "--format", "json", "abcd"},
+       2,
+       "grilex: The following argument was not expected: --format (see grilex check --help)"},
+      {{"abcd", "--format", "plain", "--sort", "alpha"},
+       2,
+       "grilex: --format plain lists the words in the order found; --sort does not apply to it"},
+      // The dictionary.
+      {{"-d", "missing.txt", "abcd"},
+       1,
+       "grilex: cannot read dictionary missing.txt: No such file or directory"},
+      {{"-d", ".", "abcd"}, 1, "grilex: cannot read dictionary .: it is a folder"},
+      {{"-d", "bad.txt", "abcd"},
+       1,
+       "grilex: dictionary bad.txt, line 4: \"Moa\" holds a character outside a to z "
+       "(--lenient skips such words)"},
+      {{"check", "-d", "binary.txt", "abcd", "sal"},
+       1,
+       "grilex: dictionary binary.txt, line 2: \"\\x01\\xff\" holds a character outside a to z "
+       "(--lenient skips such words)"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = grilex(dir, c.args);
+    EXPECT_EQ(result.exitCode, c.status) << c.message;
+    EXPECT_EQ(result.err, c.message + "\n");
+    EXPECT_EQ(result.out, "") << c.message;
+  }
+}
+
+TEST(GrilexCliTest, ErrorsFromTheDefaultDictionary) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", "sal\nSal\n");
+  ProcessResult result = grilex(dir, {kBuiltIn});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "grilex: dictionary dictionary.txt, line 2: \"Sal\" holds a character outside a to z "
+            "(--lenient skips such words)\n");
+  // A dictionary.txt that is there but cannot be read is not passed over.
+  std::filesystem::remove(dir.File("dictionary.txt"));
+  std::filesystem::create_directory(dir.File("dictionary.txt"));
+  result = grilex(dir, {kBuiltIn});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "grilex: cannot read dictionary dictionary.txt: it is a folder\n");
+}
+
+TEST(GrilexCliTest, OutputThatCannotBeWritten) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  for (const char* format : {"text", "list", "json", "plain", "detail"}) {
+    const ProcessResult result = RunProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", kGrilex, kBuiltIn, "--format", format},
+        dir.path(), std::string());
+    EXPECT_EQ(result.exitCode, 1) << format;
+    EXPECT_EQ(result.err, "grilex: cannot write standard output\n") << format;
+  }
+  const ProcessResult check = RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", kGrilex, "check", kBuiltIn, "sal"},
+      dir.path(), std::string());
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.err, "grilex: cannot write standard output\n");
+}
+
+}  // namespace
