@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, runs the installed grilex where
+# there is no dictionary.txt (so that it must find its shipped word list), and
+# builds and runs a program against the installed package.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR GENERATOR
+set -euo pipefail
+build=$1
+source=$2
+generator=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/grilex bin/Basic_Grilex_Solver share/grilex/words.txt share/man/man1/grilex.1 \
+  include/grilex/Engine.h include/grilex/Dictionary.h lib/cmake/grilex/grilexConfig.cmake; do
+  [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+
+mkdir "$work/run"
+cd "$work/run"
+json=$("$prefix/bin/grilex" --format json auconlniosaemaie)
+shipped=$(realpath "$prefix/share/grilex/words.txt")
+grep -qF "\"dictionary\":\"$shipped\"" <<<"$json" || { echo "shipped list not used: $json"; exit 1; }
+expected=$("$prefix/bin/grilex" --format list --sort found auconlniosaemaie)
+[ -n "$expected" ] || { echo "no words found"; exit 1; }
+
+cmake -S "$source/tests/install" -B "$work/consumer" -G "$generator" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer" >/dev/null
+actual=$("$work/consumer/consumer" auconlniosaemaie)
+[ "$actual" = "$expected" ] || { echo "the consumer found other words"; exit 1; }
+echo "installed and used from $prefix"
