@@ -4,7 +4,8 @@
 # run again; does nothing when all is there.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev clang-format clang-tidy "$@")
+packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libclang-rt-14-dev
+  clang-format clang-tidy "$@")
 
 missing=()
 for package in "${packages[@]}"; do

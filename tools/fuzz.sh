@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with Clang into build-fuzz/ (or
+# $GRILEX_FUZZ_BUILD_DIR) and runs each, all at once, for
+# $GRILEX_FUZZ_SECONDS seconds (default 60), starting from its seed corpus in
+# fuzz/corpus/. Fails on any finding; the input that caused it is kept in
+# build-fuzz/artifacts/. New inputs go to build-fuzz/corpus/, never into the
+# repository.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${GRILEX_FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${GRILEX_FUZZ_SECONDS:-60}
+targets=(loader_fuzzer dictionary_fuzzer search_fuzzer)
+CXX=${GRILEX_FUZZ_CXX:-clang++} GRILEX_BUILD_DIR=$build bash tools/build.sh \
+  -DGRILEX_BUILD_FUZZERS=ON -DGRILEX_ENABLE_ASAN=ON -DGRILEX_BUILD_TESTS=OFF
+mkdir -p "$build/artifacts"
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$target"
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    "$build/corpus/$target" "fuzz/corpus/$target" >"$build/$target.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    summary=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$build/$target.log" | tail -1 || true)
+    echo "$target: ok: ${summary:-no summary}"
+  else
+    tail -n 60 "$build/$target.log"
+    echo "$target: FINDING (log $build/$target.log)"
+    status=1
+  fi
+done
+exit $status
