@@ -28,10 +28,7 @@ std::string lowered(std::string text) {
   return text;
 }
 
-struct Shape {
-  int rows = 0;
-  int cols = 0;
-};
+using Shape = BoardShape;
 
 Shape parseSize(const std::string& size) {
   const CliError bad{STATUS_USAGE,
@@ -126,11 +123,12 @@ std::string CellName(const grilex::Board& board, int index) {
          std::to_string(index % board.Cols() + 1);
 }
 
-void AddBoardOptions(CLI::App& app, BoardOptions& options) {
+void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {
   app.add_option("--size", options.size,
                  "Board shape ROWSxCOLUMNS, for a cell count that is not a square")
       ->type_name("RxC");
   app.add_flag("--qu", options.qu, "Every lone q cell stands for qu");
+  if (!interactive) return;
   app.add_flag("-i,--interactive", options.interactive,
                "Ask for the board row by row on standard input (4x4 unless --size)");
 }
@@ -239,6 +237,52 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
                    "the board has " + std::to_string(count) + " cells; at most 64 are allowed"};
   }
   return makeBoard(rowCount, colCount, std::move(cells));
+}
+
+BoardShape ParseSize(const std::string& size) { return parseSize(size); }
+
+std::string BoardNotation(const grilex::Board& board) {
+  bool single = true;
+  for (const std::string& cell : board.Cells()) single = single && cell.size() <= 1;
+  std::string text;
+  for (int row = 0; row < board.Rows(); ++row) {
+    if (row > 0) text += single ? "/" : " / ";
+    for (int col = 0; col < board.Cols(); ++col) {
+      const std::string& cell = board.Cell(row, col);
+      if (!single && col > 0) text += ' ';
+      text += cell.empty() ? "." : cell;
+    }
+  }
+  return text;
+}
+
+nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
+                                    const grilex::Solution& solution,
+                                    const std::vector<int>& order) {
+  using Json = nlohmann::ordered_json;
+  Json cells = Json::array();
+  for (int row = 0; row < board.Rows(); ++row) {
+    Json line = Json::array();
+    for (int col = 0; col < board.Cols(); ++col) line.push_back(board.Cell(row, col));
+    cells.push_back(line);
+  }
+  Json list = Json::array();
+  for (const int i : order) {
+    Json path = Json::array();
+    for (int step = 0; step < solution.PathLength(i); ++step) {
+      const int cell = solution.PathCell(i, step);
+      path.push_back({cell / board.Cols(), cell % board.Cols()});
+    }
+    list.push_back(
+        {{"word", std::string(solution.Word(i))}, {"points", solution.Points(i)}, {"path", path}});
+  }
+  return {{"rows", board.Rows()},
+          {"cols", board.Cols()},
+          {"board", cells},
+          {"dictionary", dictionary},
+          {"words", list},
+          {"count", solution.Count()},
+          {"points", solution.TotalPoints()}};
 }
 
 grilex::Board ReadBoard(std::istream& in, std::ostream& prompts, const BoardOptions& options) {

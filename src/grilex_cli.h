@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,16 @@ struct BoardOptions {
   bool qu = false;
   bool interactive = false;
 };
-void AddBoardOptions(CLI::App& app, BoardOptions& options);
+// Adds --size and --qu, and -i unless `interactive` is false.
+void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive = true);
+
+// The rows and columns of a --size value such as "5x6". Throws CliError with
+// STATUS_USAGE when it is not ROWSxCOLUMNS of at most 64 cells.
+struct BoardShape {
+  int rows = 0;
+  int cols = 0;
+};
+BoardShape ParseSize(const std::string& size);
 
 // Options that choose and filter the dictionary.
 struct DictionaryOptions {
@@ -63,6 +73,20 @@ void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options);
 // comes from the rows, from --size, or from a square cell count. Throws
 // CliError with STATUS_USAGE naming the cell or the shape that is wrong.
 grilex::Board ParseBoard(const std::string& text, const BoardOptions& options);
+
+// `board` on one line in the notation ParseBoard reads back (a board of one
+// row with the same --size): rows separated by "/", each row its letters run
+// together when no cell has more than one ("auco/nlni/osae/maie"), else its
+// cells separated by spaces ("qu a c o / n l n i / ..."); "." for an empty cell.
+std::string BoardNotation(const grilex::Board& board);
+
+// The result of one search: "rows", "cols", "board" as an array of rows of
+// cell strings, "dictionary", "words" as {"word", "points", "path"} objects,
+// the path as [row, column] pairs from 0, taken in the order of `order`
+// (indices into `solution`), then "count" and "points".
+nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
+                                    const grilex::Solution& solution,
+                                    const std::vector<int>& order);
 
 // Reads a board from `in` a row at a time with the prompts "Enter Board",
 // "-----------", then "Row 0: " and so on written to `prompts`; each cell is

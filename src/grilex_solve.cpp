@@ -86,31 +86,11 @@ void writeText(std::ostream& out, const grilex::Board& board, const std::vector<
 
 void writeJson(std::ostream& out, const grilex::Board& board, const std::string& dictionary,
                const grilex::Solution& solution, const std::vector<Found>& words) {
-  using Json = nlohmann::ordered_json;
-  Json cells = Json::array();
-  for (int row = 0; row < board.Rows(); ++row) {
-    Json line = Json::array();
-    for (int col = 0; col < board.Cols(); ++col) line.push_back(board.Cell(row, col));
-    cells.push_back(line);
-  }
-  Json list = Json::array();
-  for (const Found& found : words) {
-    const int i = found.number - 1;
-    Json path = Json::array();
-    for (int step = 0; step < solution.PathLength(i); ++step) {
-      const int cell = solution.PathCell(i, step);
-      path.push_back({cell / board.Cols(), cell % board.Cols()});
-    }
-    list.push_back({{"word", found.word}, {"points", found.points}, {"path", path}});
-  }
-  const Json result = {{"rows", board.Rows()},
-                       {"cols", board.Cols()},
-                       {"board", cells},
-                       {"dictionary", dictionary},
-                       {"words", list},
-                       {"count", solution.Count()},
-                       {"points", solution.TotalPoints()}};
-  out << result.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+  std::vector<int> order;
+  for (const Found& found : words) order.push_back(found.number - 1);
+  out << SolutionJson(board, dictionary, solution, order)
+             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+      << '\n';
 }
 
 // The reports of the 4 x 4 solver: "N<tab>word", or with `detail` the word,
