@@ -37,6 +37,8 @@ struct CliError {
 // subcommand's own name (or the program's) first.
 int RunSolve(int argc, char** argv);
 int RunCheck(int argc, char** argv);
+int RunBatch(int argc, char** argv);
+int RunRandom(int argc, char** argv);
 
 // The version line of --version.
 std::string VersionLine();

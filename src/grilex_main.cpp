@@ -22,6 +22,10 @@ const Command kCommands[] = {
      grilex_cli::RunSolve},
     {"check", "check BOARD [WORD...]       whether the words a player claims count",
      grilex_cli::RunCheck},
+    {"batch", "batch [FILE] [OPTIONS]      many boards, one per line, on all cores",
+     grilex_cli::RunBatch},
+    {"random", "random [OPTIONS]            random boards with the dictionary's letter frequencies",
+     grilex_cli::RunRandom},
 };
 
 void writeUsage(std::ostream& out) {
