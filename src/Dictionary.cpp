@@ -1,10 +1,21 @@
 #include "Dictionary.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <ios>
 #include <ostream>
 #include <utility>
 #include <vector>
+
+// Large blocks are mapped straight from the system, which hands them out
+// zeroed and, where offered, backed by huge pages; elsewhere they come zeroed
+// from calloc.
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#define GRILEX_MAP_BLOCKS 1
+#endif
 
 namespace {
 
@@ -21,6 +32,20 @@ DictionaryError invalidCharacter(const char* word, std::size_t length) {
   DictionaryError error(kInvalidCharacter);
   error.word.assign(word, length);
   return error;
+}
+
+// The index of the lowest set bit of `bits`, which is not 0.
+int lowestBit(std::uint32_t bits) {
+#if defined(__GNUC__)
+  return __builtin_ctz(bits);
+#else
+  int index = 0;
+  while ((bits & 1) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
 }
 
 bool isSpace(char c) {
@@ -43,7 +68,7 @@ const Dictionary::Node* walk(const Dictionary::Node* node, const std::string& wo
 
 DictionaryError::DictionaryError(std::string text) : message(std::move(text)) {}
 
-Dictionary::Dictionary() : root(new Node) {}
+Dictionary::Dictionary() : root(pool.Make()) {}
 
 Dictionary::Dictionary(std::string fileName) : Dictionary() {
   LoadDictionaryFile(std::move(fileName));
@@ -56,7 +81,7 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
   return *this;
 }
 
-Dictionary::~Dictionary() { destroyHelper(root); }
+Dictionary::~Dictionary() { destroyHelper(pool); }
 
 void Dictionary::AddWord(std::string word) { addWord(word.data(), word.size()); }
 
@@ -66,7 +91,7 @@ void Dictionary::addWord(const char* word, std::size_t length) {
     const int index = childIndex(word[i]);
     if (index < 0) throw invalidCharacter(word, length);
     Node*& child = node->children[index];
-    if (child == nullptr) child = new Node;
+    if (child == nullptr) child = pool.Make();
     node = child;
   }
   if (!node->isWord) {
@@ -87,8 +112,10 @@ int Dictionary::WordCount() const { return numWords; }
 void Dictionary::MakeEmpty() {
   // The fresh root comes first, so that running out of memory leaves the old
   // tree whole rather than a released one reachable from `root`.
-  Node* fresh = new Node;
-  destroyHelper(root);
+  NodePool freshPool;
+  Node* fresh = freshPool.Make();
+  pool.Swap(freshPool);
+  destroyHelper(freshPool);
   root = fresh;
   numWords = 0;
 }
@@ -187,72 +214,131 @@ void Dictionary::SaveDictionaryHelper(const Node* node, std::string prefix, std:
 }
 
 void Dictionary::copyOther(const Dictionary& other) {
+  // The copy is made whole in a pool of its own before anything here changes.
+  NodePool copyPool;
+  copyPool.Reserve(other.pool.Count());
   Node* copy = nullptr;
-  try {
-    copyHelper(copy, other.root);
-  } catch (...) {
-    destroyHelper(copy);
-    throw;
-  }
-  destroyHelper(root);
+  copyHelper(copy, other.root, copyPool);
+  pool.Swap(copyPool);
+  destroyHelper(copyPool);
   root = copy;
   numWords = other.numWords;
 }
 
-void Dictionary::copyHelper(Node*& target, const Node* source) {
+void Dictionary::copyHelper(Node*& target, const Node* source, NodePool& pool) {
   target = nullptr;
   if (source == nullptr) return;
-  // Depth first with an explicit stack; every new node is linked into its
-  // parent at once, so a partial copy is always a well-formed tree.
+  // Pre-order with an explicit stack. Each node is first made as a bitwise
+  // copy of its source, so its slots still point at the source's children
+  // until the walk replaces each with that child's copy. A frame keeps the
+  // slots still to copy as bits, read while the node is fresh in cache, so
+  // that going back up never waits on a parent that has left it.
   struct Frame {
-    const Node* source;
-    Node* target;
-    int next;
+    Node* node;
+    std::uint32_t pending;
   };
-  target = new Node;
-  target->isWord = source->isWord;
+  const auto frameOf = [](Node* node) {
+    std::uint32_t pending = 0;
+    for (int slot = 0; slot < NUM_CHARS; ++slot) {
+      pending |= static_cast<std::uint32_t>(node->children[slot] != nullptr) << slot;
+    }
+    return Frame{node, pending};
+  };
+  target = pool.Make(*source);
   std::vector<Frame> stack;
-  stack.push_back({source, target, 0});
+  stack.push_back(frameOf(target));
   while (!stack.empty()) {
     Frame& top = stack.back();
-    while (top.next < NUM_CHARS && top.source->children[top.next] == nullptr) ++top.next;
-    if (top.next == NUM_CHARS) {
+    if (top.pending == 0) {
       stack.pop_back();
       continue;
     }
-    const int slot = top.next++;
-    const Node* from = top.source->children[slot];
-    Node* to = new Node;
-    to->isWord = from->isWord;
-    top.target->children[slot] = to;
-    stack.push_back({from, to, 0});
+    const int slot = lowestBit(top.pending);
+    top.pending &= top.pending - 1;
+    Node*& child = top.node->children[slot];
+    child = pool.Make(*child);
+    stack.push_back(frameOf(child));
   }
 }
 
-void Dictionary::destroyHelper(Node* node) noexcept {
-  // Post-order release in slot order with no stack: on the way down, the slot
-  // of the child being entered is reused to hold the link back to the parent.
-  // Slots below it are already released, so on the way up the back link is
-  // the lowest slot still set. The sentinel keeps every back link non-null.
-  Node sentinel;
-  Node* parent = &sentinel;
-  Node* current = node;
-  while (current != nullptr) {
-    int slot = 0;
-    while (slot < NUM_CHARS && current->children[slot] == nullptr) ++slot;
-    if (slot < NUM_CHARS) {
-      Node* child = current->children[slot];
-      current->children[slot] = parent;
-      parent = current;
-      current = child;
+void Dictionary::destroyHelper(NodePool& pool) noexcept { pool.Release(); }
+
+// A block: this header, then room for `capacity` nodes.
+struct Dictionary::NodePool::Block {
+  Block* previous;
+  std::size_t bytes;
+  bool mapped;
+};
+
+namespace {
+
+// Blocks grow with the pool, from a few nodes (most dictionaries are small)
+// up to 64 MiB.
+constexpr std::size_t kFirstBlockNodes = 16;
+constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 26;
+// Below this, a block comes from calloc even where mapping is offered.
+constexpr std::size_t kSmallestMappedBytes = std::size_t{1} << 20;
+
+// The header is padded so that the nodes after it stay aligned.
+constexpr std::size_t kBlockHeaderBytes =
+    (sizeof(void*) + sizeof(std::size_t) + sizeof(bool) + alignof(Dictionary::Node) - 1) /
+    alignof(Dictionary::Node) * alignof(Dictionary::Node);
+
+}  // namespace
+
+void Dictionary::NodePool::grow(std::size_t nodes) {
+  nodes = std::max({nodes, kFirstBlockNodes,
+                    std::min(count, (kLargestBlockBytes - kBlockHeaderBytes) / sizeof(Node))});
+  if (nodes > (static_cast<std::size_t>(-1) - kBlockHeaderBytes) / sizeof(Node)) {
+    throw std::bad_alloc();
+  }
+  const std::size_t bytes = kBlockHeaderBytes + nodes * sizeof(Node);
+  void* memory = nullptr;
+  bool mapped = false;
+#ifdef GRILEX_MAP_BLOCKS
+  if (bytes >= kSmallestMappedBytes) {
+    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    mapped = true;
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+  }
+#endif
+  if (!mapped) {
+    memory = std::calloc(1, bytes);
+    if (memory == nullptr) throw std::bad_alloc();
+  }
+  Block* block = new (memory) Block{blocks, bytes, mapped};
+  blocks = block;
+  next = reinterpret_cast<Node*>(static_cast<char*>(memory) + kBlockHeaderBytes);
+  end = next + nodes;
+}
+
+void Dictionary::NodePool::Reserve(std::size_t nodes) {
+  if (static_cast<std::size_t>(end - next) < nodes) grow(nodes);
+}
+
+void Dictionary::NodePool::Release() noexcept {
+  while (blocks != nullptr) {
+    Block* const block = blocks;
+    blocks = block->previous;
+#ifdef GRILEX_MAP_BLOCKS
+    if (block->mapped) {
+      munmap(block, block->bytes);
       continue;
     }
-    delete current;
-    if (parent == &sentinel) return;
-    current = parent;
-    slot = 0;
-    while (current->children[slot] == nullptr) ++slot;
-    parent = current->children[slot];
-    current->children[slot] = nullptr;
+#endif
+    std::free(block);
   }
+  next = nullptr;
+  end = nullptr;
+  count = 0;
+}
+
+void Dictionary::NodePool::Swap(NodePool& other) noexcept {
+  std::swap(blocks, other.blocks);
+  std::swap(next, other.next);
+  std::swap(end, other.end);
+  std::swap(count, other.count);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <new>
 #include <string>
 
 // Number of letters, and so of child slots in a trie node: 'a' to 'z'.
@@ -98,13 +99,54 @@ class Dictionary {
   // Adds the word of `length` bytes at `word`; AddWord without the copy.
   void addWord(const char* word, std::size_t length);
 
-  void copyOther(const Dictionary& other);
-  // Sets `target` to a node-for-node copy of the tree at `source`. If memory
-  // runs out, `target` holds the part copied so far.
-  static void copyHelper(Node*& target, const Node* source);
-  // Releases `node` and everything below it, without recursion or allocation.
-  static void destroyHelper(Node* node) noexcept;
+  // Hands out nodes from large zeroed blocks that it owns and releases them
+  // all at once, so that neither building nor releasing a tree calls the
+  // global allocator once per node.
+  class NodePool {
+   public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    ~NodePool() { Release(); }
 
+    // A new node, empty or a copy of `source`. Throws std::bad_alloc when
+    // memory runs out, leaving the pool as it was.
+    Node* Make() { return new (take()) Node; }
+    Node* Make(const Node& source) { return new (take()) Node(source); }
+    // Makes room for `nodes` more nodes in one block, so that the next
+    // `nodes` calls of Make allocate nothing. Throws std::bad_alloc.
+    void Reserve(std::size_t nodes);
+    // The number of nodes made since the last release.
+    std::size_t Count() const { return count; }
+    // Releases every node made, all at once.
+    void Release() noexcept;
+    void Swap(NodePool& other) noexcept;
+
+   private:
+    struct Block;
+    void* take() {
+      if (next == end) grow(1);
+      ++count;
+      return next++;
+    }
+    void grow(std::size_t nodes);
+
+    Block* blocks = nullptr;
+    Node* next = nullptr;
+    Node* end = nullptr;
+    std::size_t count = 0;
+  };
+
+  void copyOther(const Dictionary& other);
+  // Sets `target` to a node-for-node copy of the tree at `source`, made from
+  // `pool`, without recursion. If memory runs out, the nodes made so far may
+  // still point into the source tree: they are dropped with `pool`.
+  static void copyHelper(Node*& target, const Node* source, NodePool& pool);
+  // Releases every node made by `pool`: the whole tree of a dictionary.
+  static void destroyHelper(NodePool& pool) noexcept;
+
+  // Holds every node of the tree at `root`, and nothing else.
+  NodePool pool;
   Node* root;
   int numWords = 0;
 };

@@ -285,6 +285,36 @@ TEST(DictionaryFileTest, SaveReportsWhatCouldNotBeWritten) {
   EXPECT_TRUE(dictionary.IsWord("cat"));
 }
 
+// Nodes come from blocks that grow with the dictionary. Words added in a
+// scattered order put children in other blocks than their parents; copies,
+// copies of copies, assignment over a larger dictionary and growth after a
+// copy must all keep every word.
+TEST(DictionaryTest, LargeDictionariesSpanningManyBlocksCopyWhole) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 40'000; ++i) {
+    std::string word;
+    for (unsigned n = static_cast<unsigned>(i) * 2'654'435'761u; word.size() < 7; n /= 26) {
+      word += static_cast<char>('a' + n % 26);
+    }
+    words.push_back(word);
+  }
+  Dictionary original;
+  for (const auto& word : words) original.AddWord(word);
+
+  const Dictionary copy(original);
+  Dictionary copyOfCopy;
+  for (const auto& word : words) copyOfCopy.AddWord(word + "x");
+  copyOfCopy = copy;
+  ExpectSameWords(copy, original, words);
+  ExpectSameWords(copyOfCopy, original, words);
+
+  Dictionary grown(copy);
+  for (const auto& word : words) grown.AddWord(word + "z");
+  EXPECT_EQ(grown.WordCount(), 2 * original.WordCount());
+  EXPECT_TRUE(grown.IsWord(words.back() + "z"));
+  ExpectSameWords(copy, original, words);
+}
+
 // Copy, save and release walk the trie one level per letter; a very long word
 // must not exhaust the call stack on the way.
 TEST(DictionaryTest, VeryLongWordDoesNotNestCalls) {
