@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${GRILEX_BUILD_DIR:-build}
-# Too slow under memcheck (millions of nodes), or needing real memory limits.
+# Too slow under memcheck (millions of nodes), needing real memory limits, or
+# needing descriptor 1 closed, which valgrind takes for itself.
 excluded='BasicSolverTest\.WordOfTenMillionLetters|HeavyInputTest\.|MemoryLimitTest\.'
+excluded+='|HostileInputTest\.ClosedStandardOutputIsReported'
 logs=$PWD/$build/valgrind-logs
 rm -rf "$logs"
 mkdir -p "$logs"

@@ -1,0 +1,374 @@
+// Runs the built Basic_Grilex_Solver on hostile input files, file-system
+// entries, standard streams and memory limits, and checks that each run ends
+// as defined: the specified output, or one clear line on standard error and
+// the documented exit status, never a signal.
+//
+// HeavyInputTest and MemoryLimitTest need real memory and real limits; the
+// valgrind run leaves them out, and the sanitizer run leaves out
+// MemoryLimitTest (see tools/valgrind-test.sh and tools/asan-test.sh).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+using grilex_test::ProcessResult;
+using grilex_test::RunProgram;
+using grilex_test::TempDir;
+
+const char* const kProgram = GRILEX_BASIC_SOLVER;
+const char* const kPrompt = "Show board? (y/n):  ";
+const char* const kTenWords = "a ai aim aaa lo moa nil sal salon sea\n";
+const char* const kTenWordsPlain = "1\ta\n2\tlo\n3\tsal\n4\tsalon\n5\tai\n6\tmoa\n";
+const char* const kTenWordsFound = "a\nai\nlo\nmoa\nsal\nsalon\n";
+const char* const kReport = "solve_output_basic.txt";
+const char* const kFound = "solve_dictionary.txt";
+
+std::string Console(int count, const std::string& report) {
+  return std::to_string(count) + " words loaded.\n\n" + kPrompt + "\n" + report;
+}
+
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Runs the program through /bin/sh, so that `script` can change its
+// surroundings first; the script names the program as "$0".
+ProcessResult RunThroughShell(const std::string& script, const TempDir& dir,
+                              const std::optional<std::string>& input) {
+  return RunProgram("/bin/sh", {"-c", script, kProgram}, dir.path(), input);
+}
+
+// `count` words of `length` letters drawn at random with a fixed seed: they
+// share so few beginnings that a trie of them needs about one node a letter.
+std::string RandomWords(int count, int length) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::string words;
+  words.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(length + 1));
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < length; ++j) words += static_cast<char>(letter(random));
+    words += '\n';
+  }
+  return words;
+}
+
+void ExpectCleanRun(const ProcessResult& result, const TempDir& dir, int count,
+                    const std::string& report, const std::string& found, const char* name) {
+  EXPECT_EQ(result.signal, 0) << name;
+  EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.err;
+  EXPECT_EQ(result.out, Console(count, report)) << name;
+  EXPECT_EQ(result.err, "") << name;
+  EXPECT_EQ(dir.Read(kReport), report) << name;
+  EXPECT_EQ(dir.Read(kFound), found) << name;
+}
+
+TEST(HostileInputTest, OddlyShapedWordListsLoadAsWords) {
+  std::string oneLongLine;
+  for (int i = 0; i < 100'000; ++i) oneLongLine += "sal lo ";
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    int count;
+    std::string report;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"only whitespace", " \t\r\n\v\f \n\n\r\n", 0, "", ""},
+      {"CR LF line ends", "sal\r\nlo\r\n", 2, "1\tlo\n2\tsal\n", "lo\nsal\n"},
+      {"mixed line ends, no final one", "a\r\nai\nlo\rmoa\n\rsal\r\n\nsalon", 6, kTenWordsPlain,
+       kTenWordsFound},
+      {"every kind of blank between words", "a\tai\vlo\fmoa \t\r\n\v\fsal  salon\n", 6,
+       kTenWordsPlain, kTenWordsFound},
+      {"a line of 700 kB", oneLongLine, 2, "1\tlo\n2\tsal\n", "lo\nsal\n"},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    dir.Write("dictionary.txt", c.dictionary);
+    const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
+    ExpectCleanRun(result, dir, c.count, c.report, c.found, c.name);
+  }
+}
+
+// The first token that is not all letters, and the line on which it starts,
+// as the program must name them: "dictionary.txt:LINE: ...".
+std::string FirstInvalidTokenLine(const std::string& text) {
+  const auto isBlank = [](char c) {
+    return std::string(" \t\n\r\v\f").find(c) != std::string::npos;
+  };
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (isBlank(text[i])) {
+      if (text[i] == '\n') ++line;
+      ++i;
+      continue;
+    }
+    bool valid = true;
+    for (; i < text.size() && !isBlank(text[i]); ++i)
+      valid = valid && text[i] >= 'a' && text[i] <= 'z';
+    if (!valid) return "dictionary.txt:" + std::to_string(line) + ": Invalid character in word \"";
+  }
+  return "no invalid token";
+}
+
+TEST(HostileInputTest, InvalidBytesStopTheRunWithOneLine) {
+  std::string binary;
+  std::mt19937 random(7);
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>(random() & 0xff);
+  std::string manyLines;
+  for (int i = 0; i < 20'000; ++i) manyLines += "sal\n";
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    std::string where;  // what the error line must hold
+  };
+  const Case cases[] = {
+      {"random binary bytes", binary, FirstInvalidTokenLine(binary)},
+      {"a NUL byte alone", std::string("sal\n\0\n", 6),
+       "dictionary.txt:2: Invalid character in word \"\\x00\""},
+      {"a byte-order mark", "\xef\xbb\xbfsal\nlo\n",
+       "dictionary.txt:1: Invalid character in word \"\\xef\\xbb\\xbfsal\""},
+      {"letters above ASCII", "lo\ncaf\xc3\xa9\n",
+       "dictionary.txt:2: Invalid character in word \"caf\\xc3\\xa9\""},
+      {"line 20001, past the first read blocks", manyLines + "Sal\n",
+       "dictionary.txt:20001: Invalid character in word \"Sal\""},
+      {"a word of 70001 bytes across a read block", "sal\nlo\n" + std::string(70'000, 'a') + "X\n",
+       "dictionary.txt:3: Invalid character in word \"aaaa"},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    dir.Write("dictionary.txt", c.dictionary);
+    dir.Write(kFound, "old\n");
+    const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "y\n");
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(Lines(result.err), 1) << c.name << ": " << result.err;
+    EXPECT_EQ(result.err.rfind(std::string("Basic_Grilex_Solver: ") + c.where, 0), 0u)
+        << c.name << ": " << result.err;
+    EXPECT_FALSE(dir.Exists(kReport)) << c.name;
+    EXPECT_EQ(dir.Read(kFound), "old\n") << c.name;
+  }
+}
+
+TEST(HostileInputTest, DictionaryThatIsNotAReadableFileWarns) {
+  struct Case {
+    const char* name;
+    const char* target;  // where "dictionary.txt" links to
+    bool warns;
+  };
+  const Case cases[] = {
+      {"a symlink to itself", "dictionary.txt", true},
+      {"a symlink to a directory", ".", true},
+      {"a symlink into a missing folder", "missing/dictionary.txt", true},
+      {"a symlink to /dev/null", "/dev/null", false},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    ASSERT_EQ(symlink(c.target, dir.File("dictionary.txt").c_str()), 0) << c.name;
+    const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.exitCode, 0) << c.name;
+    EXPECT_EQ(result.out, Console(0, "")) << c.name;
+    EXPECT_EQ(Lines(result.err), c.warns ? 1 : 0) << c.name << ": " << result.err;
+    if (c.warns) {
+      EXPECT_NE(result.err.find("dictionary.txt"), std::string::npos) << c.name << result.err;
+    }
+    EXPECT_EQ(dir.Read(kFound), "") << c.name;
+  }
+}
+
+TEST(HostileInputTest, UnreadableDictionaryFileWarns) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  ASSERT_EQ(chmod(dir.File("dictionary.txt").c_str(), 0), 0);
+  const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, Console(0, ""));
+  EXPECT_EQ(Lines(result.err), 1) << result.err;
+  EXPECT_NE(result.err.find("dictionary.txt"), std::string::npos) << result.err;
+}
+
+TEST(HostileInputTest, EveryUnwritableOutputIsNamed) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  ASSERT_EQ(mkdir(dir.File(kReport).c_str(), 0755), 0);
+  ASSERT_EQ(symlink("missing/found.txt", dir.File(kFound).c_str()), 0);
+  const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, Console(10, kTenWordsPlain));
+  EXPECT_EQ(Lines(result.err), 2) << result.err;
+  EXPECT_NE(result.err.find(kReport), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(kFound), std::string::npos) << result.err;
+}
+
+void ExpectConsoleFailureReported(const char* script) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  const ProcessResult result = RunThroughShell(script, dir, "\n");
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Basic_Grilex_Solver: cannot write standard output\n");
+  // A file opened while standard output is closed may be given its
+  // descriptor; nothing meant for the console may land in it.
+  EXPECT_EQ(dir.Read(kReport), kTenWordsPlain);
+  EXPECT_EQ(dir.Read(kFound), kTenWordsFound);
+}
+
+TEST(HostileInputTest, FullStandardOutputIsReported) {
+  ExpectConsoleFailureReported("exec \"$0\" >/dev/full");
+}
+
+// Left out of the valgrind run: valgrind itself takes descriptor 1 when it
+// is free, so the program would find its standard output open.
+TEST(HostileInputTest, ClosedStandardOutputIsReported) {
+  ExpectConsoleFailureReported("exec \"$0\" >&-");
+}
+
+TEST(HostileInputTest, ClosedStandardErrorStillGivesTheExitStatus) {
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a clean run", kTenWords, 0},
+      {"an invalid word", "sal\nSea\n", 1},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    dir.Write("dictionary.txt", c.dictionary);
+    const ProcessResult result = RunThroughShell("exec \"$0\" 2>&-", dir, "\n");
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.out, Console(10, kTenWordsPlain)) << c.name;
+      EXPECT_EQ(dir.Read(kReport), kTenWordsPlain) << c.name;
+      EXPECT_EQ(dir.Read(kFound), kTenWordsFound) << c.name;
+    }
+  }
+}
+
+TEST(HostileInputTest, OddlyShapedAnswersChooseThePlainReport) {
+  const std::string megabyte(1 << 20, 'y');
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"a line of a megabyte", megabyte + "\n"},
+      {"a megabyte without a line end", megabyte},
+      {"a megabyte line, then y", megabyte + "\ny\n"},
+      {"y and a NUL byte", std::string("y\0\n", 3)},
+      {"binary bytes", "\xff\xfe\x01y\n"},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    dir.Write("dictionary.txt", kTenWords);
+    const ProcessResult result = RunProgram(kProgram, {}, dir.path(), c.input);
+    ExpectCleanRun(result, dir, 10, kTenWordsPlain, kTenWordsFound, c.name);
+  }
+}
+
+// The distinct strings spelled by paths of exactly `length` touching cells
+// of the built-in board, each cell used once.
+std::set<std::string> BoardStrings(int length) {
+  const char board[4][5] = {"auco", "nlni", "osae", "maie"};
+  std::set<std::string> strings;
+  bool used[4][4] = {};
+  std::string path;
+  const auto walk = [&](const auto& self, int row, int col) -> void {
+    used[row][col] = true;
+    path += board[row][col];
+    if (static_cast<int>(path.size()) == length) {
+      strings.insert(path);
+    } else {
+      for (int r = row - 1; r <= row + 1; ++r) {
+        for (int c = col - 1; c <= col + 1; ++c) {
+          if (r >= 0 && r < 4 && c >= 0 && c < 4 && !used[r][c]) self(self, r, c);
+        }
+      }
+    }
+    path.pop_back();
+    used[row][col] = false;
+  };
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) walk(walk, row, col);
+  }
+  return strings;
+}
+
+// Every word of four letters, 456976 of them, written again and again with
+// changing separators to make a word list of 100 MB.
+TEST(HeavyInputTest, DictionaryOfHundredMegabytes) {
+  std::vector<std::string> copies;
+  for (const char* separator : {"\n", " ", "\r\n", "\t"}) {
+    std::string copy;
+    for (char a = 'a'; a <= 'z'; ++a) {
+      for (char b = 'a'; b <= 'z'; ++b) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+          for (char d = 'a'; d <= 'z'; ++d) (copy += {a, b, c, d}) += separator;
+        }
+      }
+    }
+    copies.push_back(std::move(copy));
+  }
+  std::string dictionary;
+  for (std::size_t i = 0; dictionary.size() < 100u << 20; ++i) dictionary += copies[i % 4];
+  const TempDir dir;
+  dir.Write("dictionary.txt", dictionary);
+  dictionary.clear();
+  dictionary.shrink_to_fit();
+
+  const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::set<std::string> onBoard = BoardStrings(4);
+  std::string found;
+  for (const std::string& word : onBoard) found += word + "\n";
+  EXPECT_EQ(dir.Read(kFound), found);
+  const std::optional<std::string> report = dir.Read(kReport);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(Lines(*report), static_cast<int>(onBoard.size()));
+  EXPECT_EQ(result.out, Console(26 * 26 * 26 * 26, *report));
+}
+
+// Under `ulimit -v`, a word list far larger than the limit must end the run
+// with one line saying so, not with an abort; the same limit lets a small
+// word list through, which shows that the limit itself is not the failure.
+TEST(MemoryLimitTest, LargeDictionaryUnderUlimitSaysOutOfMemory) {
+  const std::string script = "ulimit -v 32768 && exec \"$0\"";
+  {
+    const TempDir dir;
+    dir.Write("dictionary.txt", kTenWords);
+    const ProcessResult result = RunThroughShell(script, dir, "\n");
+    ExpectCleanRun(result, dir, 10, kTenWordsPlain, kTenWordsFound, "small word list");
+  }
+  const TempDir dir;
+  // 64 MB of random letters: more than any form of them fits in 32 MB.
+  dir.Write("dictionary.txt", RandomWords(3'000'000, 20));
+  dir.Write(kFound, "old\n");
+  const ProcessResult result = RunThroughShell(script, dir, "\n");
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Basic_Grilex_Solver: out of memory\n");
+  EXPECT_FALSE(dir.Exists(kReport));
+  EXPECT_EQ(dir.Read(kFound), "old\n");
+}
+
+}  // namespace
