@@ -1,6 +1,7 @@
 // grilex random: boards drawn with the letter frequencies of the dictionary,
 // the same boards for the same seed, one per line in the notation that
 // grilex batch reads.
+#include <cstdint>
 #include <iostream>
 #include <random>
 #include <string>
@@ -18,6 +19,22 @@ namespace {
 // count, and a bound on the time spent on an unreachable one.
 constexpr long long kMaxDraws = 1000000;
 
+// A seed from 0 to 2^64 - 1, in decimal digits only, so that "-1" or a number
+// past the top is an error rather than some other seed.
+std::uint64_t parseSeed(const std::string& text) {
+  const CliError bad{STATUS_USAGE, "--seed " + Printable(text) +
+                                       ": expected a whole number from 0 to 18446744073709551615"};
+  if (text.empty() || text.size() > 20) throw bad;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') throw bad;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) throw bad;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 }  // namespace
 
 int RunRandom(int argc, char** argv) {
@@ -28,13 +45,13 @@ int RunRandom(int argc, char** argv) {
       "grilex random");
   BoardOptions boardOptions;
   DictionaryOptions dictionaryOptions;
-  std::uint64_t seed = 0;
+  std::string seedText;
   long long count = 1;
   long long minWords = 0;
   AddBoardOptions(app, boardOptions, false);
   AddDictionaryOptions(app, dictionaryOptions);
   const CLI::Option* seedOption =
-      app.add_option("--seed", seed, "Seed of the draws (default: a new one each run)")
+      app.add_option("--seed", seedText, "Seed of the draws (default: a new one each run)")
           ->type_name("N");
   app.add_option("--count", count, "Boards to draw")
       ->type_name("K")
@@ -48,8 +65,15 @@ int RunRandom(int argc, char** argv) {
 
   return RunCommand(app, argc, argv, [&] {
     const std::string size = boardOptions.size.empty() ? "4x4" : boardOptions.size;
-    // The shape is checked before the dictionary is loaded.
+    // The shape and the seed are checked before the dictionary is loaded.
     const BoardShape shape = ParseSize(size);
+    std::uint64_t seed = 0;
+    if (seedOption->count() > 0) {
+      seed = parseSeed(seedText);
+    } else {
+      std::random_device device;
+      seed = (std::uint64_t{device()} << 32) ^ device();
+    }
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
     const grilex::LetterWeights weights = grilex::LetterCounts(loaded.words);
@@ -68,10 +92,6 @@ int RunRandom(int argc, char** argv) {
     const grilex::LetterDraw letters(weights);
     const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
     grilex::Solution solution;
-    if (seedOption->count() == 0) {
-      std::random_device device;
-      seed = (std::uint64_t{device()} << 32) ^ device();
-    }
     grilex::Random random(seed);
 
     for (long long made = 0; made < count; ++made) {

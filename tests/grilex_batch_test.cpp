@@ -368,7 +368,10 @@ TEST_F(RandomTest, Errors) {
       {{"random", "-d", "missing.txt"}, 1, "grilex: cannot read dictionary missing.txt"},
       {{"random", "-d", "words.txt", "--size", "9x9"}, 2, "grilex: --size 9x9"},
       {{"random", "-d", "words.txt", "--count", "-1"}, 2, "grilex: "},
-      {{"random", "-d", "words.txt", "--seed", "x"}, 2, "grilex: "},
+      {{"random", "-d", "words.txt", "--seed", "x"}, 2, "grilex: --seed x: expected a whole"},
+      {{"random", "-d", "words.txt", "--seed", "-1"}, 2, "grilex: --seed -1: expected a whole"},
+      {{"random", "-d", "words.txt", "--seed", "18446744073709551616"}, 2, "grilex: --seed 1844"},
+      {{"random", "-d", "missing.txt", "--seed", "1x"}, 2, "grilex: --seed 1x: expected a whole"},
   };
   for (const Case& c : cases) {
     const ProcessResult result = grilex(dir, c.args);
