@@ -14,7 +14,7 @@ constexpr int kSteps[8][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1},
 
 std::size_t hashNode(const Node* node, std::size_t mask) {
   const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
-  return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+  return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
 }
 
 // Adds `node` to the open-addressed `table`; false when it was already there.
@@ -47,7 +47,7 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
   if (rows > MAX_CELLS || cols > MAX_CELLS || rows * cols > MAX_CELLS) {
     throw std::invalid_argument("a board has at most " + std::to_string(MAX_CELLS) + " cells");
   }
-  if (cells.size() != static_cast<std::size_t>(rows * cols)) {
+  if (cells.size() != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
     throw std::invalid_argument("a " + std::to_string(rows) + " x " + std::to_string(cols) +
                                 " board needs " + std::to_string(rows * cols) + " cells, not " +
                                 std::to_string(cells.size()));
@@ -61,7 +61,7 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
                                     ") holds a character outside a to z");
       }
     }
-    firstLetter[cell] = text.empty() ? std::int8_t{-1} : static_cast<std::int8_t>(text[0] - 'a');
+    firstLetter[cell] = text.empty() ? std::int16_t{-1} : static_cast<std::int16_t>(text[0] - 'a');
     const int row = cell / cols;
     const int col = cell % cols;
     std::uint8_t count = 0;
@@ -119,7 +119,7 @@ struct Engine::Walk {
     const std::uint8_t* next = board.neighbours[cell];
     for (int k = 0; k < board.neighbourCount[cell]; ++k) {
       const int neighbour = next[k];
-      if ((used >> neighbour) & 1u) continue;
+      if (((used >> neighbour) & 1U) != 0) continue;
       // Skipping a neighbour whose first letter leaves the trie saves a call;
       // an empty cell is always entered, as the letters beyond it may fit.
       const int first = board.firstLetter[neighbour];

@@ -34,7 +34,7 @@ class Board {
   // Throws std::invalid_argument when `rows` or `cols` is below 1, the board
   // would have more than MAX_CELLS cells, `cells` does not hold exactly
   // rows * cols strings, or a cell holds a character outside 'a' to 'z'.
-  Board(int rows, int cols, std::vector<std::string> cells);
+  Board(int rowCount, int colCount, std::vector<std::string> cellTexts);
   // The 4 x 4 board of a grid; throws as above.
   explicit Board(const BoardGrid& grid);
 
@@ -56,7 +56,7 @@ class Board {
   std::uint8_t neighbourCount[MAX_CELLS];
   std::uint8_t neighbours[MAX_CELLS][8];
   // The child slot of each cell's first letter, or -1 for an empty cell.
-  std::int8_t firstLetter[MAX_CELLS];
+  std::int16_t firstLetter[MAX_CELLS];
 };
 
 // The words found by one search, in the order the search met them, with the
@@ -98,7 +98,7 @@ class Engine {
  public:
   // Searches `dictionary`, which must outlive the engine and not change while
   // it is in use, for words of at least `minLength` letters (at least 1).
-  explicit Engine(const Dictionary& dictionary, int minLength = 3);
+  explicit Engine(const Dictionary& dictionary, int minimumLength = 3);
 
   int MinLength() const { return minLength; }
 

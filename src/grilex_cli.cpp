@@ -31,16 +31,18 @@ std::string lowered(std::string text) {
 using Shape = BoardShape;
 
 Shape parseSize(const std::string& size) {
-  const CliError bad{STATUS_USAGE,
-                     "--size " + Printable(size) + ": expected ROWSxCOLUMNS, such as 4x4 or 5x6"};
+  const auto bad = [&] {
+    return CliError{STATUS_USAGE,
+                    "--size " + Printable(size) + ": expected ROWSxCOLUMNS, such as 4x4 or 5x6"};
+  };
   const auto x = size.find_first_of("xX");
-  if (x == std::string::npos || x == 0 || x + 1 == size.size()) throw bad;
+  if (x == std::string::npos || x == 0 || x + 1 == size.size()) throw bad();
   const auto number = [&](const std::string& digits) {
     if (digits.size() > 3)
       throw CliError{STATUS_USAGE, "--size " + Printable(size) + ": a board has at most 64 cells"};
     int value = 0;
     for (const char c : digits) {
-      if (c < '0' || c > '9') throw bad;
+      if (c < '0' || c > '9') throw bad();
       value = value * 10 + (c - '0');
     }
     return value;
@@ -65,12 +67,12 @@ std::string cellPlace(int index, int row, int col) {
 
 // The cell a typed token stands for; `place` names it in an error.
 std::string cellFromToken(const std::string& token, bool qu, const std::string& place) {
-  const std::string cell = lowered(token);
-  if (cell == ".") return std::string();
+  std::string cell = lowered(token);
+  if (cell == ".") return {};
   for (const char c : cell) {
     if (c == '.') {
       throw CliError{STATUS_USAGE,
-                     place + ": \"" + Printable(token) + "\": an empty cell is a \".\" on its own"};
+                     place + ": \"" + Printable(token) + R"(": an empty cell is a "." on its own)"};
     }
     if (c < 'a' || c > 'z') {
       throw CliError{STATUS_USAGE,
@@ -83,7 +85,7 @@ std::string cellFromToken(const std::string& token, bool qu, const std::string& 
 
 grilex::Board makeBoard(int rows, int cols, std::vector<std::string> cells) {
   try {
-    return grilex::Board(rows, cols, std::move(cells));
+    return {rows, cols, std::move(cells)};
   } catch (const std::invalid_argument& error) {
     throw CliError{STATUS_USAGE, std::string("board: ") + error.what()};
   }
@@ -181,7 +183,7 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
   int knownCols = size.cols;
   if (!haveRows && knownCols == 0) {
     const auto side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
-    if (static_cast<std::size_t>(side * side) == count) knownCols = side;
+    if (static_cast<std::size_t>(side) * static_cast<std::size_t>(side) == count) knownCols = side;
   }
   std::vector<std::string> cells;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -217,7 +219,7 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
                                        options.size};
     }
   } else if (size.rows != 0) {
-    if (count != static_cast<std::size_t>(size.rows * size.cols)) {
+    if (count != static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.cols)) {
       throw CliError{STATUS_USAGE, "--size " + options.size + " needs " +
                                        std::to_string(size.rows * size.cols) +
                                        " cells but the board has " + std::to_string(count)};

@@ -22,6 +22,7 @@ struct Found {
 
 std::vector<Found> foundWords(const grilex::Solution& solution) {
   std::vector<Found> words;
+  words.reserve(static_cast<std::size_t>(solution.Count()));
   for (int i = 0; i < solution.Count(); ++i) {
     words.push_back({std::string(solution.Word(i)), solution.Points(i), i + 1});
   }
@@ -87,6 +88,7 @@ void writeText(std::ostream& out, const grilex::Board& board, const std::vector<
 void writeJson(std::ostream& out, const grilex::Board& board, const std::string& dictionary,
                const grilex::Solution& solution, const std::vector<Found>& words) {
   std::vector<int> order;
+  order.reserve(words.size());
   for (const Found& found : words) order.push_back(found.number - 1);
   out << SolutionJson(board, dictionary, solution, order)
              .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
@@ -111,7 +113,8 @@ void writeNumbered(std::ostream& out, const grilex::Board& board, const grilex::
     for (int row = 0; row < board.Rows(); ++row) {
       for (int col = 0; col < board.Cols(); ++col) {
         const std::string& cell = board.Cell(row, col);
-        if (visited[static_cast<std::size_t>(row * board.Cols() + col)] > 0) {
+        const int index = row * board.Cols() + col;
+        if (visited[static_cast<std::size_t>(index)] > 0) {
           out << " '" << cell << "' ";
         } else {
           out << "  " << cell << "  ";
@@ -119,7 +122,8 @@ void writeNumbered(std::ostream& out, const grilex::Board& board, const grilex::
       }
       out << '\t';
       for (int col = 0; col < board.Cols(); ++col) {
-        out << "  " << visited[static_cast<std::size_t>(row * board.Cols() + col)] << "  ";
+        const int index = row * board.Cols() + col;
+        out << "  " << visited[static_cast<std::size_t>(index)] << "  ";
       }
       out << '\n';
     }

@@ -64,6 +64,7 @@ std::vector<std::string> reportWords(const std::string& report) {
 
 std::vector<std::string> solutionWords(const Solution& solution) {
   std::vector<std::string> words;
+  words.reserve(static_cast<std::size_t>(solution.Count()));
   for (int i = 0; i < solution.Count(); ++i) words.emplace_back(solution.Word(i));
   return words;
 }
@@ -237,6 +238,7 @@ TEST_F(EngineTest, ReusedSolutionEqualsAFreshOne) {
 TEST_F(EngineTest, ManyThreadsShareOneDictionary) {
   std::mt19937 random(3);
   std::vector<Board> boards;
+  boards.reserve(200);
   for (int i = 0; i < 200; ++i) boards.emplace_back(5, 5, randomCells(random, 25, true, true));
   const Engine engine(*words);
   std::vector<std::vector<std::string>> expected;
@@ -250,6 +252,7 @@ TEST_F(EngineTest, ManyThreadsShareOneDictionary) {
   const int threadCount = 8;
   std::vector<int> mismatches(threadCount, 0);
   std::vector<std::thread> threads;
+  threads.reserve(threadCount);
   for (int t = 0; t < threadCount; ++t) {
     threads.emplace_back([&, t] {
       Solution solution;

@@ -403,7 +403,7 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       {{"a_b"}, 2, "grilex: board cell 2: '_' is not a letter a to z"},
       {{"a,b,c,d."},
        2,
-       "grilex: board cell 4 (row 2, column 2): \"d.\": an empty cell is a \".\" on its own"},
+       R"(grilex: board cell 4 (row 2, column 2): "d.": an empty cell is a "." on its own)"},
       {{"ab/c"}, 2, "grilex: board row 2 has 1 cell but row 1 has 2"},
       {{"ab/cd/"}, 2, "grilex: board row 3 has no cells"},
       {{""}, 2, "grilex: the board is empty"},
@@ -487,13 +487,13 @@ TEST(GrilexCliTest, OutputThatCannotBeWritten) {
   dir.Write("dictionary.txt", kTenWords);
   for (const char* format : {"text", "list", "json", "plain", "detail"}) {
     const ProcessResult result = RunProgram(
-        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", kGrilex, kBuiltIn, "--format", format},
+        "/bin/sh", {"-c", R"(exec "$0" "$@" >/dev/full)", kGrilex, kBuiltIn, "--format", format},
         dir.path(), std::string());
     EXPECT_EQ(result.exitCode, 1) << format;
     EXPECT_EQ(result.err, "grilex: cannot write standard output\n") << format;
   }
   const ProcessResult check = RunProgram(
-      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", kGrilex, "check", kBuiltIn, "sal"},
+      "/bin/sh", {"-c", R"(exec "$0" "$@" >/dev/full)", kGrilex, "check", kBuiltIn, "sal"},
       dir.path(), std::string());
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_EQ(check.err, "grilex: cannot write standard output\n");
