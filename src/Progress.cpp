@@ -40,7 +40,7 @@ std::string ProgressLine(long long boards, double seconds, double fraction) {
     std::snprintf(percent, sizeof percent, "] %3d%% ", static_cast<int>(done * 100));
     line += percent;
   }
-  line += std::to_string(boards) + " boards";
+  line += std::to_string(boards) + (boards == 1 ? " board" : " boards");
   if (seconds > 0) {
     line +=
         ", " + std::to_string(std::llround(static_cast<double>(boards) / seconds)) + " boards/s";
@@ -74,7 +74,7 @@ void Progress::Message(const std::string& text) {
   if (drawn) draw();
 }
 
-void Progress::Finish() {
+void Progress::Hide() {
   clear();
   drawn = false;
 }
@@ -94,6 +94,6 @@ void Progress::draw() {
   drawn = true;
 }
 
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace grilex

@@ -26,8 +26,10 @@ class Progress {
   void Update(long long boards, std::uintmax_t bytesDone);
   // Writes `text` (whole lines) above the bar.
   void Message(const std::string& text);
-  // Clears the bar, leaving the line free for what follows.
-  void Finish();
+  // Clears the bar, leaving the line free for what follows, until the next
+  // Update draws it again.
+  void Hide();
+  void Finish() { Hide(); }
 
   double Seconds() const;
 
@@ -45,8 +47,8 @@ class Progress {
   bool drawn = false;
 };
 
-// True when standard error is a terminal.
-bool StandardErrorIsTerminal();
+// True when file descriptor `fd` (0, 1 or 2) is a terminal.
+bool IsTerminal(int fd);
 
 }  // namespace grilex
 

@@ -132,14 +132,20 @@ int RunBatch(int argc, char** argv) {
       }
     };
 
-    grilex::Progress progress(std::cerr, grilex::StandardErrorIsTerminal(), inputSize(file));
+    grilex::Progress progress(std::cerr, grilex::IsTerminal(2), inputSize(file));
+    // Results shown on the same terminal as the bar must not be drawn over,
+    // and boards typed at a terminal are answered one by one.
+    const bool outputIsTerminal = grilex::IsTerminal(1);
+    const bool typed = file.empty() && grilex::IsTerminal(0);
     long long boards = 0;
     long long words = 0;
     long long failed = 0;
     std::uintmax_t bytes = 0;
     const auto emit = [&](grilex::LineChunk<ChunkResult>& chunk) {
       const ChunkResult& result = chunk.result;
+      if (outputIsTerminal) progress.Hide();
       std::cout.write(result.out.data(), static_cast<std::streamsize>(result.out.size()));
+      if (typed) std::cout.flush();
       if (!std::cout) throw CliError{STATUS_FAILED, "cannot write standard output"};
       if (!result.err.empty()) progress.Message(result.err);
       boards += result.boards;
@@ -151,6 +157,7 @@ int RunBatch(int argc, char** argv) {
 
     grilex::OrderedRunOptions options;
     options.jobs = jobs;
+    if (typed) options.chunkLines = 1;
     try {
       grilex::RunOrdered<ChunkResult>(in, options, work, emit);
     } catch (const std::ios_base::failure&) {
@@ -162,6 +169,7 @@ int RunBatch(int argc, char** argv) {
     }
     std::cout.flush();
     progress.Finish();
+    if (!std::cout) throw CliError{STATUS_FAILED, "cannot write standard output"};
     const double seconds = progress.Seconds();
     std::cerr << "grilex: " << boards << (boards == 1 ? " board, " : " boards, ") << words
               << (words == 1 ? " word, " : " words, ") << fixed(seconds, 3) << " seconds ("

@@ -18,6 +18,7 @@ TEST(ProgressLineTest, ShowsWhatIsKnown) {
       // The size of the input unknown: no bar, no time left.
       {0, 0, -1, "0 boards"},
       {5000, 2, -1, "5000 boards, 2500 boards/s"},
+      {1, 4, -1, "1 board, 0 boards/s"},
       // A known size.
       {0, 0, 0, "[..............................]   0% 0 boards"},
       {500, 2, 0.25, "[#######.......................]  25% 500 boards, 250 boards/s, 6s left"},
