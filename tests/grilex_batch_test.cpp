@@ -253,6 +253,14 @@ TEST_F(BatchTest, InputAndOptionErrors) {
   }
 }
 
+TEST_F(BatchTest, AnOutputThatCannotBeWrittenEndsTheRunWithoutASummary) {
+  const ProcessResult result =
+      RunProgram("/bin/sh", {"-c", std::string(kGrilex) + " batch -d words.txt > /dev/full"},
+                 dir.path(), std::string("rest/sale/tone/lira\nab/cd\n"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "grilex: cannot write standard output\n");
+}
+
 TEST_F(BatchTest, SizeAndQuApplyToEveryLine) {
   const ProcessResult result = grilex(
       dir, {"batch", "-d", "words.txt", "--size", "2x3", "--qu", "-m", "1"}, "abcdef\nqaaaaa\n");
