@@ -29,6 +29,20 @@ bool insertNode(std::vector<const Node*>& table, const Node* node) {
   }
 }
 
+// The index of the lowest set bit of `bits`, which is not 0.
+inline int lowestBit(unsigned bits) {
+#if defined(__GNUC__)
+  return __builtin_ctz(bits);
+#else
+  int index = 0;
+  while ((bits & 1U) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
 }  // namespace
 
 int WordPoints(int length) {
@@ -117,14 +131,22 @@ struct Engine::Walk {
     const std::uint64_t bit = std::uint64_t{1} << cell;
     used |= bit;
     const std::uint8_t* next = board.neighbours[cell];
+    // The neighbours worth a call: off the path, and either empty or with a
+    // first letter that continues the trie. Testing them all before any call
+    // trades eight hard-to-predict branches for one mask; the calls leave
+    // `used` as they found it, so the mask stays true.
+    unsigned viable = 0;
     for (int k = 0; k < board.neighbourCount[cell]; ++k) {
       const int neighbour = next[k];
-      if (((used >> neighbour) & 1U) != 0) continue;
-      // Skipping a neighbour whose first letter leaves the trie saves a call;
-      // an empty cell is always entered, as the letters beyond it may fit.
+      const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
       const int first = board.firstLetter[neighbour];
-      if (first >= 0 && node->children[first] == nullptr) continue;
-      Enter(neighbour, node, length, depth + 1);
+      const unsigned fits = first < 0 || node->children[first] != nullptr ? 1U : 0U;
+      viable |= (free & fits) << k;
+    }
+    while (viable != 0) {
+      const int k = lowestBit(viable);
+      viable &= viable - 1;
+      Enter(next[k], node, length, depth + 1);
     }
     used &= ~bit;
   }
