@@ -34,20 +34,6 @@ DictionaryError invalidCharacter(const char* word, std::size_t length) {
   return error;
 }
 
-// The index of the lowest set bit of `bits`, which is not 0.
-int lowestBit(std::uint32_t bits) {
-#if defined(__GNUC__)
-  return __builtin_ctz(bits);
-#else
-  int index = 0;
-  while ((bits & 1) == 0) {
-    bits >>= 1;
-    ++index;
-  }
-  return index;
-#endif
-}
-
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -216,49 +202,19 @@ void Dictionary::SaveDictionaryHelper(const Node* node, std::string prefix, std:
 void Dictionary::copyOther(const Dictionary& other) {
   // The copy is made whole in a pool of its own before anything here changes.
   NodePool copyPool;
-  copyPool.Reserve(other.pool.Count());
   Node* copy = nullptr;
-  copyHelper(copy, other.root, copyPool);
+  copyHelper(copy, other.root, other.pool, copyPool);
   pool.Swap(copyPool);
   destroyHelper(copyPool);
   root = copy;
   numWords = other.numWords;
 }
 
-void Dictionary::copyHelper(Node*& target, const Node* source, NodePool& pool) {
-  target = nullptr;
-  if (source == nullptr) return;
-  // Pre-order with an explicit stack. Each node is first made as a bitwise
-  // copy of its source, so its slots still point at the source's children
-  // until the walk replaces each with that child's copy. A frame keeps the
-  // slots still to copy as bits, read while the node is fresh in cache, so
-  // that going back up never waits on a parent that has left it.
-  struct Frame {
-    Node* node;
-    std::uint32_t pending;
-  };
-  const auto frameOf = [](Node* node) {
-    std::uint32_t pending = 0;
-    for (int slot = 0; slot < NUM_CHARS; ++slot) {
-      pending |= static_cast<std::uint32_t>(node->children[slot] != nullptr) << slot;
-    }
-    return Frame{node, pending};
-  };
-  target = pool.Make(*source);
-  std::vector<Frame> stack;
-  stack.push_back(frameOf(target));
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.pending == 0) {
-      stack.pop_back();
-      continue;
-    }
-    const int slot = lowestBit(top.pending);
-    top.pending &= top.pending - 1;
-    Node*& child = top.node->children[slot];
-    child = pool.Make(*child);
-    stack.push_back(frameOf(child));
-  }
+void Dictionary::copyHelper(Node*& target, const Node* source, const NodePool& sourcePool,
+                            NodePool& pool) {
+  // The pool holds exactly the nodes of the tree, so copying the pool copies
+  // the tree: one pass in memory order, with no walk and no stack.
+  target = source == nullptr ? nullptr : pool.CopyOf(sourcePool, source);
 }
 
 void Dictionary::destroyHelper(NodePool& pool) noexcept { pool.Release(); }
@@ -267,6 +223,8 @@ void Dictionary::destroyHelper(NodePool& pool) noexcept { pool.Release(); }
 struct Dictionary::NodePool::Block {
   Block* previous;
   std::size_t bytes;
+  // Nodes made in the block, once the pool has moved on to a later one.
+  std::size_t used;
   bool mapped;
 };
 
@@ -281,8 +239,17 @@ constexpr std::size_t kSmallestMappedBytes = std::size_t{1} << 20;
 
 // The header is padded so that the nodes after it stay aligned.
 constexpr std::size_t kBlockHeaderBytes =
-    (sizeof(void*) + sizeof(std::size_t) + sizeof(bool) + alignof(Dictionary::Node) - 1) /
+    (sizeof(void*) + 2 * sizeof(std::size_t) + sizeof(bool) + alignof(Dictionary::Node) - 1) /
     alignof(Dictionary::Node) * alignof(Dictionary::Node);
+
+Dictionary::Node* firstNode(void* block) {
+  return reinterpret_cast<Dictionary::Node*>(static_cast<char*>(block) + kBlockHeaderBytes);
+}
+
+const Dictionary::Node* firstNode(const void* block) {
+  return reinterpret_cast<const Dictionary::Node*>(static_cast<const char*>(block) +
+                                                   kBlockHeaderBytes);
+}
 
 }  // namespace
 
@@ -309,14 +276,70 @@ void Dictionary::NodePool::grow(std::size_t nodes) {
     memory = std::calloc(1, bytes);
     if (memory == nullptr) throw std::bad_alloc();
   }
-  Block* block = new (memory) Block{blocks, bytes, mapped};
-  blocks = block;
-  next = reinterpret_cast<Node*>(static_cast<char*>(memory) + kBlockHeaderBytes);
+  if (blocks != nullptr) blocks->used = static_cast<std::size_t>(next - firstNode(blocks));
+  blocks = new (memory) Block{blocks, bytes, 0, mapped};
+  next = firstNode(memory);
   end = next + nodes;
 }
 
 void Dictionary::NodePool::Reserve(std::size_t nodes) {
   if (static_cast<std::size_t>(end - next) < nodes) grow(nodes);
+}
+
+Dictionary::Node* Dictionary::NodePool::CopyOf(const NodePool& other, const Node* node) {
+  // The spans of `other`'s blocks, in the order their nodes were made, and
+  // where each one's copies start.
+  struct Span {
+    std::uintptr_t begin;
+    std::uintptr_t bytes;
+    const Node* first;
+    std::size_t offset;
+  };
+  std::vector<Span> spans;
+  for (const Block* block = other.blocks; block != nullptr; block = block->previous) {
+    const Node* first = firstNode(static_cast<const void*>(block));
+    const std::size_t used =
+        block == other.blocks ? static_cast<std::size_t>(other.next - first) : block->used;
+    spans.push_back({reinterpret_cast<std::uintptr_t>(first), used * sizeof(Node), first, 0});
+  }
+  std::reverse(spans.begin(), spans.end());
+  std::size_t offset = 0;
+  for (Span& span : spans) {
+    span.offset = offset;
+    offset += span.bytes / sizeof(Node);
+  }
+  std::vector<Span> byAddress = spans;
+  std::sort(byAddress.begin(), byAddress.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  Reserve(other.count);
+
+  Node* const base = next;
+  // Children are nearly always in the parent's block, so that block is tried
+  // first.
+  const auto indexIn = [&](const Span& near, const Node* child) {
+    const auto address = reinterpret_cast<std::uintptr_t>(child);
+    if (address - near.begin < near.bytes) {
+      return near.offset + (address - near.begin) / sizeof(Node);
+    }
+    const auto after =
+        std::upper_bound(byAddress.begin(), byAddress.end(), address,
+                         [](std::uintptr_t value, const Span& span) { return value < span.begin; });
+    const Span& span = *(after - 1);
+    return span.offset + (address - span.begin) / sizeof(Node);
+  };
+  Node* root = nullptr;
+  for (const Span& span : spans) {
+    const std::size_t nodes = span.bytes / sizeof(Node);
+    for (std::size_t i = 0; i < nodes; ++i) {
+      const Node& source = span.first[i];
+      if (&source == node) root = next;
+      Node* const copy = Make(source);
+      for (Node*& child : copy->children) {
+        if (child != nullptr) child = base + indexIn(span, child);
+      }
+    }
+  }
+  return root;
 }
 
 void Dictionary::NodePool::Release() noexcept {

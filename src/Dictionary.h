@@ -118,6 +118,11 @@ class Dictionary {
     void Reserve(std::size_t nodes);
     // The number of nodes made since the last release.
     std::size_t Count() const { return count; }
+    // Makes this pool, which must be empty, hold a copy of every node of
+    // `other` in one block, with each pointer between them pointing at the
+    // matching copy; returns the copy of `node`, one of them. Throws
+    // std::bad_alloc, leaving this pool empty.
+    Node* CopyOf(const NodePool& other, const Node* node);
     // Releases every node made, all at once.
     void Release() noexcept;
     void Swap(NodePool& other) noexcept;
@@ -138,10 +143,11 @@ class Dictionary {
   };
 
   void copyOther(const Dictionary& other);
-  // Sets `target` to a node-for-node copy of the tree at `source`, made from
-  // `pool`, without recursion. If memory runs out, the nodes made so far may
-  // still point into the source tree: they are dropped with `pool`.
-  static void copyHelper(Node*& target, const Node* source, NodePool& pool);
+  // Sets `target` to a node-for-node copy of the tree at `source`, the root of
+  // `sourcePool`'s tree, made from `pool`, which must be empty. Throws
+  // std::bad_alloc before making any node.
+  static void copyHelper(Node*& target, const Node* source, const NodePool& sourcePool,
+                         NodePool& pool);
   // Releases every node made by `pool`: the whole tree of a dictionary.
   static void destroyHelper(NodePool& pool) noexcept;
 
