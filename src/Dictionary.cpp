@@ -251,6 +251,32 @@ const Dictionary::Node* firstNode(const void* block) {
                                                    kBlockHeaderBytes);
 }
 
+#ifdef GRILEX_MAP_BLOCKS
+// Huge pages are 2 MiB on the common systems. A block that starts on such a
+// boundary and spans whole ones can be backed by them throughout.
+constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
+
+// Maps `bytes`, rounded up to whole huge pages, at a huge-page boundary;
+// null when the system refuses.
+void* mapBlock(std::size_t& bytes) {
+  if (bytes > static_cast<std::size_t>(-1) - 2 * kHugePageBytes) return nullptr;
+  bytes = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  const std::size_t mapped = bytes + kHugePageBytes;
+  void* const memory =
+      mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  const auto address = reinterpret_cast<std::uintptr_t>(memory);
+  const std::size_t head = (kHugePageBytes - address % kHugePageBytes) % kHugePageBytes;
+  char* const block = static_cast<char*>(memory) + head;
+  if (head > 0) munmap(memory, head);
+  if (mapped - head > bytes) munmap(block + bytes, mapped - head - bytes);
+#ifdef MADV_HUGEPAGE
+  madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+#endif
+
 }  // namespace
 
 void Dictionary::NodePool::grow(std::size_t nodes) {
@@ -259,17 +285,15 @@ void Dictionary::NodePool::grow(std::size_t nodes) {
   if (nodes > (static_cast<std::size_t>(-1) - kBlockHeaderBytes) / sizeof(Node)) {
     throw std::bad_alloc();
   }
-  const std::size_t bytes = kBlockHeaderBytes + nodes * sizeof(Node);
+  std::size_t bytes = kBlockHeaderBytes + nodes * sizeof(Node);
   void* memory = nullptr;
   bool mapped = false;
 #ifdef GRILEX_MAP_BLOCKS
   if (bytes >= kSmallestMappedBytes) {
-    memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
+    memory = mapBlock(bytes);
+    if (memory == nullptr) throw std::bad_alloc();
     mapped = true;
-#ifdef MADV_HUGEPAGE
-    madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
+    nodes = (bytes - kBlockHeaderBytes) / sizeof(Node);
   }
 #endif
   if (!mapped) {
