@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ios>
+#include <new>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -246,6 +248,15 @@ Dictionary::Node* firstNode(void* block) {
   return reinterpret_cast<Dictionary::Node*>(static_cast<char*>(block) + kBlockHeaderBytes);
 }
 
+// True when an empty node is all zero bytes, as on every common platform
+// (null pointers and false are zero bits there). Until this is set, during
+// static initialisation, nodes are built in place.
+const bool kZeroBytesAreAnEmptyNode = [] {
+  static const Dictionary::Node empty{};
+  static const unsigned char zero[sizeof(Dictionary::Node)] = {};
+  return std::memcmp(&empty, zero, sizeof zero) == 0;
+}();
+
 const Dictionary::Node* firstNode(const void* block) {
   return reinterpret_cast<const Dictionary::Node*>(static_cast<const char*>(block) +
                                                    kBlockHeaderBytes);
@@ -308,6 +319,26 @@ void Dictionary::NodePool::grow(std::size_t nodes) {
 
 void Dictionary::NodePool::Reserve(std::size_t nodes) {
   if (static_cast<std::size_t>(end - next) < nodes) grow(nodes);
+}
+
+void* Dictionary::NodePool::take() {
+  if (next == end) grow(1);
+  ++count;
+  return next++;
+}
+
+Dictionary::Node* Dictionary::NodePool::Make() {
+  // Blocks come zeroed, so a node can be taken as it lies: writing all of it
+  // would cost a pass over memory that the kernel has just cleared, where
+  // building the trie touches only the slots it sets. A node is trivially
+  // copyable, so zeroed storage from calloc or mmap holds one already.
+  void* const room = take();
+  if (kZeroBytesAreAnEmptyNode) return static_cast<Node*>(room);
+  return new (room) Node;
+}
+
+Dictionary::Node* Dictionary::NodePool::Make(const Node& source) {
+  return new (take()) Node(source);
 }
 
 Dictionary::Node* Dictionary::NodePool::CopyOf(const NodePool& other, const Node* node) {

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <iosfwd>
-#include <new>
 #include <string>
 
 // Number of letters, and so of child slots in a trie node: 'a' to 'z'.
@@ -111,8 +110,8 @@ class Dictionary {
 
     // A new node, empty or a copy of `source`. Throws std::bad_alloc when
     // memory runs out, leaving the pool as it was.
-    Node* Make() { return new (take()) Node; }
-    Node* Make(const Node& source) { return new (take()) Node(source); }
+    Node* Make();
+    Node* Make(const Node& source);
     // Makes room for `nodes` more nodes in one block, so that the next
     // `nodes` calls of Make allocate nothing. Throws std::bad_alloc.
     void Reserve(std::size_t nodes);
@@ -129,11 +128,8 @@ class Dictionary {
 
    private:
     struct Block;
-    void* take() {
-      if (next == end) grow(1);
-      ++count;
-      return next++;
-    }
+    // Room for one node, never handed out before and still all zero bytes.
+    void* take();
     void grow(std::size_t nodes);
 
     Block* blocks = nullptr;
