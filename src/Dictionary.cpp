@@ -236,6 +236,9 @@ namespace {
 // up to 64 MiB.
 constexpr std::size_t kFirstBlockNodes = 16;
 constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 26;
+// Pages are written ahead of the nodes handed out by this much: a huge page,
+// or a whole number of small ones.
+constexpr std::size_t kWriteAheadBytes = std::size_t{1} << 21;
 // Below this, a block comes from calloc even where mapping is offered.
 constexpr std::size_t kSmallestMappedBytes = std::size_t{1} << 20;
 
@@ -315,6 +318,10 @@ void Dictionary::NodePool::grow(std::size_t nodes) {
   blocks = new (memory) Block{blocks, bytes, 0, mapped};
   next = firstNode(memory);
   end = next + nodes;
+  // A mapped block starts on a huge-page boundary, and writing its header
+  // has written its first page; calloc's blocks are written already.
+  written = reinterpret_cast<char*>(end);
+  if (mapped && bytes > kWriteAheadBytes) written = static_cast<char*>(memory) + kWriteAheadBytes;
 }
 
 void Dictionary::NodePool::Reserve(std::size_t nodes) {
@@ -323,8 +330,23 @@ void Dictionary::NodePool::Reserve(std::size_t nodes) {
 
 void* Dictionary::NodePool::take() {
   if (next == end) grow(1);
+  if (reinterpret_cast<char*>(next + 1) > written) writeAhead();
   ++count;
   return next++;
+}
+
+void Dictionary::NodePool::writeAhead() noexcept {
+  // The first touch of a fresh page should be a write: a page first read is
+  // mapped to the system's shared zero page and faulted in again when first
+  // written. Writing a zero byte changes no node.
+  char* const target = reinterpret_cast<char*>(next + 1);
+  char* const limit = reinterpret_cast<char*>(end);
+  while (written < target) {
+    *written = 0;
+    written = static_cast<std::size_t>(limit - written) > kWriteAheadBytes
+                  ? written + kWriteAheadBytes
+                  : limit;
+  }
 }
 
 Dictionary::Node* Dictionary::NodePool::Make() {
@@ -411,6 +433,7 @@ void Dictionary::NodePool::Release() noexcept {
   }
   next = nullptr;
   end = nullptr;
+  written = nullptr;
   count = 0;
 }
 
@@ -418,5 +441,6 @@ void Dictionary::NodePool::Swap(NodePool& other) noexcept {
   std::swap(blocks, other.blocks);
   std::swap(next, other.next);
   std::swap(end, other.end);
+  std::swap(written, other.written);
   std::swap(count, other.count);
 }

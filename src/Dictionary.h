@@ -131,10 +131,13 @@ class Dictionary {
     // Room for one node, never handed out before and still all zero bytes.
     void* take();
     void grow(std::size_t nodes);
+    void writeAhead() noexcept;
 
     Block* blocks = nullptr;
     Node* next = nullptr;
     Node* end = nullptr;
+    // The current block's pages before this have been written to.
+    char* written = nullptr;
     std::size_t count = 0;
   };
 
