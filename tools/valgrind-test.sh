@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${GRILEX_BUILD_DIR:-build}
-# Too slow under memcheck (millions of nodes), needing real memory limits, or
-# needing descriptor 1 closed, which valgrind takes for itself.
+# Too slow under memcheck (millions of nodes, or many worker threads, which
+# valgrind runs one at a time), needing real memory limits, or needing
+# descriptor 1 closed, which valgrind takes for itself.
 excluded='BasicSolverTest\.WordOfTenMillionLetters|HeavyInputTest\.|MemoryLimitTest\.'
+excluded+='|BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone'
 excluded+='|HostileInputTest\.ClosedStandardOutputIsReported'
 logs=$PWD/$build/valgrind-logs
 rm -rf "$logs"
