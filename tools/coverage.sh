@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds with gcov instrumentation into build-cov/ (or $GRILEX_COV_BUILD_DIR),
+# runs the whole test suite and prints the line coverage of src/, file by
+# file with the lines never run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${GRILEX_COV_BUILD_DIR:-build-cov}
+GRILEX_BUILD_DIR=$build bash tools/build.sh -DGRILEX_ENABLE_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug
+find "$build" -name '*.gcda' -delete
+# Covers no line that the others miss, and takes minutes unoptimised.
+excluded='BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone'
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E "$excluded"
+gcovr --root . --object-directory "$build" --filter 'src/' --txt
