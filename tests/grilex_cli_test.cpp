@@ -482,6 +482,28 @@ TEST(GrilexCliTest, ErrorsFromTheDefaultDictionary) {
   EXPECT_EQ(result.err, "grilex: cannot read dictionary dictionary.txt: it is a folder\n");
 }
 
+// A copy of the program far from any word list: no dictionary.txt and no
+// shipped list beside it is an error, not an empty dictionary.
+TEST(GrilexCliTest, NoDictionaryAnywhere) {
+  if (std::filesystem::exists(GRILEX_SHIPPED_WORDS)) {
+    GTEST_SKIP() << "a word list is installed at " << GRILEX_SHIPPED_WORDS;
+  }
+  const TempDir dir;
+  std::filesystem::create_directories(dir.File("bin"));
+  std::filesystem::create_directories(dir.File("run"));
+  std::filesystem::copy_file(kGrilex, dir.File("bin/grilex"));
+  const ProcessResult result =
+      RunProgram(dir.File("bin/grilex"), {kBuiltIn}, dir.File("run"), std::string());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  const std::string expected =
+      "grilex: no dictionary: there is no dictionary.txt here and no "
+      "shipped word list at " +
+      std::filesystem::canonical(dir.path()).string() +
+      "/share/grilex/words.txt; name one with -d FILE\n";
+  EXPECT_EQ(result.err, expected);
+}
+
 TEST(GrilexCliTest, OutputThatCannotBeWritten) {
   const TempDir dir;
   dir.Write("dictionary.txt", kTenWords);
