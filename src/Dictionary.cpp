@@ -404,19 +404,19 @@ Dictionary::Node* Dictionary::NodePool::CopyOf(const NodePool& other, const Node
     const Span& span = *(after - 1);
     return span.offset + (address - span.begin) / sizeof(Node);
   };
-  Node* root = nullptr;
+  Node* nodeCopy = nullptr;
   for (const Span& span : spans) {
     const std::size_t nodes = span.bytes / sizeof(Node);
     for (std::size_t i = 0; i < nodes; ++i) {
       const Node& source = span.first[i];
-      if (&source == node) root = next;
+      if (&source == node) nodeCopy = next;
       Node* const copy = Make(source);
       for (Node*& child : copy->children) {
         if (child != nullptr) child = base + indexIn(span, child);
       }
     }
   }
-  return root;
+  return nodeCopy;
 }
 
 void Dictionary::NodePool::Release() noexcept {
