@@ -1,7 +1,12 @@
 #include "Dictionary.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,19 @@ void ExpectSameWords(const Dictionary& actual, const Dictionary& expected,
       EXPECT_EQ(actual.IsPrefix(probe), expected.IsPrefix(probe)) << probe;
     }
   }
+}
+
+// `count` words of seven letters in no order, most of them distinct.
+std::vector<std::string> ScatteredWords(int count) {
+  std::vector<std::string> words;
+  for (int i = 0; i < count; ++i) {
+    std::string word;
+    for (unsigned n = static_cast<unsigned>(i) * 2'654'435'761U; word.size() < 7; n /= 26) {
+      word += static_cast<char>('a' + n % 26);
+    }
+    words.push_back(word);
+  }
+  return words;
 }
 
 TEST(DictionaryTest, NewDictionaryIsEmpty) {
@@ -290,14 +308,7 @@ TEST(DictionaryFileTest, SaveReportsWhatCouldNotBeWritten) {
 // copies of copies, assignment over a larger dictionary and growth after a
 // copy must all keep every word.
 TEST(DictionaryTest, LargeDictionariesSpanningManyBlocksCopyWhole) {
-  std::vector<std::string> words;
-  for (int i = 0; i < 40'000; ++i) {
-    std::string word;
-    for (unsigned n = static_cast<unsigned>(i) * 2'654'435'761u; word.size() < 7; n /= 26) {
-      word += static_cast<char>('a' + n % 26);
-    }
-    words.push_back(word);
-  }
+  const std::vector<std::string> words = ScatteredWords(40'000);
   Dictionary original;
   for (const auto& word : words) original.AddWord(word);
 
@@ -330,6 +341,60 @@ TEST(DictionaryTest, VeryLongWordDoesNotNestCalls) {
   EXPECT_EQ(copy.WordCount(), 0);
   dictionary = copy;
   EXPECT_FALSE(dictionary.IsPrefix("q"));
+}
+
+// Limits this test's own address space (it runs in a process of its own)
+// to what it uses now plus `spare` bytes, until destroyed.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(std::size_t spare) {
+    getrlimit(RLIMIT_AS, &saved);
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    rlimit limited = saved;
+    limited.rlim_cur = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + spare;
+    setrlimit(RLIMIT_AS, &limited);
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  rlimit saved{};
+};
+
+// Running out of memory part-way through a copy or an insertion throws
+// std::bad_alloc and leaves every dictionary whole: an assigned-to
+// dictionary keeps its old words, and one that grows keeps every word added
+// before the failure.
+TEST(MemoryLimitTest, OutOfMemoryLeavesDictionariesWhole) {
+  const std::vector<std::string> words = ScatteredWords(150'000);
+  Dictionary large;
+  for (const auto& word : words) large.AddWord(word);
+  Dictionary target;
+  target.AddWord("keep");
+  Dictionary growing;
+  std::size_t added = 0;
+  {
+    const AddressSpaceLimit limit(std::size_t{16} << 20);
+    EXPECT_THROW(target = large, std::bad_alloc);
+    EXPECT_THROW(Dictionary copy(large), std::bad_alloc);
+    try {
+      for (; added < words.size(); ++added) growing.AddWord(words[added] + "q");
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  EXPECT_EQ(target.WordCount(), 1);
+  EXPECT_TRUE(target.IsWord("keep"));
+  EXPECT_FALSE(target.IsPrefix("a"));
+  ASSERT_LT(added, words.size());
+  for (std::size_t i = 0; i < added; ++i) EXPECT_TRUE(growing.IsWord(words[i] + "q")) << i;
+  EXPECT_FALSE(growing.IsWord(words[added] + "q"));
+  growing.AddWord(words[added] + "q");
+  EXPECT_TRUE(growing.IsWord(words[added] + "q"));
+  target = large;
+  ExpectSameWords(target, large, words);
 }
 
 }  // namespace
