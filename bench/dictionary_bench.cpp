@@ -193,7 +193,7 @@ BENCHMARK(BM_Release)->Apply(wordSizes);
 class NullBuffer : public std::streambuf {
  protected:
   int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override { return count; }
 };
 
 void BM_SolveBoard(benchmark::State& state) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <ios>
 #include <new>
@@ -255,9 +254,13 @@ Dictionary::Node* firstNode(void* block) {
 // (null pointers and false are zero bits there). Until this is set, during
 // static initialisation, nodes are built in place.
 const bool kZeroBytesAreAnEmptyNode = [] {
-  static const Dictionary::Node empty{};
-  static const unsigned char zero[sizeof(Dictionary::Node)] = {};
-  return std::memcmp(&empty, zero, sizeof zero) == 0;
+  const auto allZero = [](const auto& value) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(&value);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the bytes of the pointer itself are meant.
+    return std::all_of(bytes, bytes + sizeof value, [](unsigned char byte) { return byte == 0; });
+  };
+  const Dictionary::Node* const noChild = nullptr;
+  return allZero(noChild) && allZero(false);
 }();
 
 const Dictionary::Node* firstNode(const void* block) {

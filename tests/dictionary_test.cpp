@@ -379,7 +379,7 @@ TEST(MemoryLimitTest, OutOfMemoryLeavesDictionariesWhole) {
   {
     const AddressSpaceLimit limit(std::size_t{16} << 20);
     EXPECT_THROW(target = large, std::bad_alloc);
-    EXPECT_THROW(Dictionary copy(large), std::bad_alloc);
+    EXPECT_THROW(static_cast<void>(Dictionary(large)), std::bad_alloc);
     try {
       for (; added < words.size(); ++added) growing.AddWord(words[added] + "q");
     } catch (const std::bad_alloc&) {
