@@ -371,4 +371,39 @@ TEST(MemoryLimitTest, LargeDictionaryUnderUlimitSaysOutOfMemory) {
   EXPECT_EQ(dir.Read(kFound), "old\n");
 }
 
+// Memory may run out while loading, while copying the dictionary for the
+// count, or later; whichever it is, the run either ends as usual or says
+// "out of memory", never anything between. The limits run from too small to
+// load to large enough for the whole run.
+TEST(MemoryLimitTest, EveryLimitGivesTheFullRunOrOutOfMemory) {
+  const TempDir dir;
+  const std::string words = RandomWords(100'000, 8);
+  dir.Write("dictionary.txt", words);
+  std::set<std::string> distinct;
+  for (std::size_t i = 0; i < words.size(); i += 9) distinct.insert(words.substr(i, 8));
+  const int count = static_cast<int>(distinct.size());
+  int completed = 0;
+  int outOfMemory = 0;
+  for (const int megabytes :
+       {16, 32, 64, 96, 128, 144, 160, 176, 192, 208, 224, 240, 256, 512, 1024}) {
+    const std::string limit = std::to_string(megabytes << 10);
+    const ProcessResult result =
+        RunThroughShell("ulimit -v " + limit + " && exec \"$0\"", dir, "\n");
+    ASSERT_EQ(result.signal, 0) << megabytes << " MB";
+    if (result.exitCode == 0) {
+      ++completed;
+      const std::optional<std::string> report = dir.Read(kReport);
+      ASSERT_TRUE(report.has_value()) << megabytes << " MB";
+      EXPECT_EQ(result.out, Console(count, *report)) << megabytes << " MB";
+      EXPECT_EQ(result.err, "") << megabytes << " MB";
+    } else {
+      ++outOfMemory;
+      EXPECT_EQ(result.exitCode, 1) << megabytes << " MB";
+      EXPECT_EQ(result.err, "Basic_Grilex_Solver: out of memory\n") << megabytes << " MB";
+    }
+  }
+  EXPECT_GT(completed, 0);
+  EXPECT_GT(outOfMemory, 0);
+}
+
 }  // namespace
