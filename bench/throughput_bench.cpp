@@ -76,7 +76,7 @@ void solveBoard(benchmark::State& state) {
 
 // The minimum length of 1 makes the engine find every word SolveBoard does.
 void engine(benchmark::State& state) {
-  static const grilex::Engine search(dictionary(), 1);
+  static const grilex::Engine search(dictionary(), 1, grilex::Engine::Trie::Packed);
   const std::vector<BoardGrid>& grids = boards();
   grilex::Solution solution;
   std::size_t next = static_cast<std::size_t>(state.thread_index()) * grids.size() /

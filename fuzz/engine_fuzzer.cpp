@@ -137,6 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.Solve(engineBoard, solution);
   FUZZ_CHECK(wordsOf(solution) == found);
 
+  // The packed copy of the trie finds the same words with the same paths.
+  const grilex::Engine packed(dictionary, minLength, grilex::Engine::Trie::Packed);
+  grilex::Solution packedSolution;
+  packed.Solve(engineBoard, packedSolution);
+  FUZZ_CHECK(wordsOf(packedSolution) == found);
+  for (int i = 0; i < solution.Count(); ++i) {
+    FUZZ_CHECK(packedSolution.PathLength(i) == solution.PathLength(i));
+    for (int step = 0; step < solution.PathLength(i); ++step) {
+      FUZZ_CHECK(packedSolution.PathCell(i, step) == solution.PathCell(i, step));
+    }
+  }
+
   if (board.rows == BOARD_SIZE && board.cols == BOARD_SIZE && minLength <= 1) {
     FUZZ_CHECK(solverOrder(words, board.cells) == found);
   }

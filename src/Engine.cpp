@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -12,21 +13,39 @@ using Node = Dictionary::Node;
 
 constexpr int kSteps[8][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
 
-std::size_t hashNode(const Node* node, std::size_t mask) {
-  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
-  return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+std::size_t hashKey(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ULL >> 32) & mask;
 }
 
-// Adds `node` to the open-addressed `table`; false when it was already there.
-bool insertNode(std::vector<const Node*>& table, const Node* node) {
+// Adds `key` to the open-addressed `table` of keys plus 1; false when it was
+// already there.
+bool insertKey(std::vector<std::uint64_t>& table, std::uint64_t key) {
   const std::size_t mask = table.size() - 1;
-  for (std::size_t slot = hashNode(node, mask);; slot = (slot + 1) & mask) {
-    if (table[slot] == node) return false;
-    if (table[slot] == nullptr) {
-      table[slot] = node;
+  const std::uint64_t stored = key + 1;
+  for (std::size_t slot = hashKey(key, mask);; slot = (slot + 1) & mask) {
+    if (table[slot] == stored) return false;
+    if (table[slot] == 0) {
+      table[slot] = stored;
       return true;
     }
   }
+}
+
+// The number of set bits of `bits`, without a library call on targets that
+// lack the instruction.
+inline std::uint32_t bitCount(std::uint32_t bits) {
+  bits = bits - ((bits >> 1) & 0x55555555U);
+  bits = (bits & 0x33333333U) + ((bits >> 2) & 0x33333333U);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0FU;
+  return (bits * 0x01010101U) >> 24;
+}
+
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
 }
 
 // The index of the lowest set bit of `bits`, which is not 0.
@@ -76,6 +95,8 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
       }
     }
     firstLetter[cell] = text.empty() ? std::int16_t{-1} : static_cast<std::int16_t>(text[0] - 'a');
+    letterBit[cell] =
+        text.empty() ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << firstLetter[cell];
     const int row = cell / cols;
     const int col = cell % cols;
     std::uint8_t count = 0;
@@ -107,55 +128,162 @@ std::string_view Solution::Word(int i) const {
   return std::string_view(text).substr(entry.wordOffset, entry.wordLength);
 }
 
-Engine::Engine(const Dictionary& dictionary, int minimumLength)
-    : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {}
+// The dictionary's own trie, one node a pointer.
+struct Engine::DirectTrie {
+  using Ref = const Node*;
 
-// One search over one board. The recursion passes only the cell, the trie
-// node before its letters, the length of the string so far and the depth;
-// the rest lives here and in the solution's buffers.
-struct Engine::Walk {
-  const Board& board;
-  Solution& out;
-  std::size_t minLength;
-  std::uint64_t used = 0;
+  const Node* root;
 
-  void Enter(int cell, const Node* node, std::size_t length, int depth) {
-    for (const char c : board.cells[static_cast<std::size_t>(cell)]) {
-      node = node->children[c - 'a'];
-      if (node == nullptr) return;
-      out.letters[length++] = c;
-    }
-    out.path[depth] = static_cast<std::uint8_t>(cell);
-    if (node->isWord && length >= minLength) record(node, length, depth + 1);
-
-    const std::uint64_t bit = std::uint64_t{1} << cell;
-    used |= bit;
+  Ref Root() const { return root; }
+  static bool IsWord(Ref node) { return node->isWord; }
+  static std::uint64_t Key(Ref node) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+  }
+  // Follows the letter of child slot `slot` from `node`; false when the trie
+  // ends there.
+  static bool Step(Ref& node, int slot) {
+    node = node->children[slot];
+    return node != nullptr;
+  }
+  // The neighbours worth a visit, as bit k for `next[k]`: off the path, and
+  // either empty or with a first letter that continues the trie from `node`.
+  // Sets `kids[k]` of each to the node after its first letter. Testing them
+  // all before any visit trades eight hard-to-predict branches for one mask.
+  static unsigned Expand(Ref node, const Board& board, int cell, std::uint64_t used, Ref* kids) {
     const std::uint8_t* next = board.neighbours[cell];
-    // The neighbours worth a call: off the path, and either empty or with a
-    // first letter that continues the trie. Testing them all before any call
-    // trades eight hard-to-predict branches for one mask; the calls leave
-    // `used` as they found it, so the mask stays true.
     unsigned viable = 0;
     for (int k = 0; k < board.neighbourCount[cell]; ++k) {
       const int neighbour = next[k];
       const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
       const int first = board.firstLetter[neighbour];
-      const unsigned fits = first < 0 || node->children[first] != nullptr ? 1U : 0U;
+      const Ref kid = first < 0 ? node : node->children[first];
+      kids[k] = kid;
+      viable |= (free & (kid != nullptr ? 1U : 0U)) << k;
+    }
+    return viable;
+  }
+};
+
+// The engine's packed copy of the trie, one node a number.
+struct Engine::PackedTrie {
+  using Ref = std::uint32_t;
+
+  const PackedNode* nodes;
+
+  static Ref Root() { return 0; }
+  bool IsWord(Ref node) const { return (nodes[node].mask >> 31) != 0; }
+  static std::uint64_t Key(Ref node) { return node; }
+  bool Step(Ref& node, int slot) const {
+    const PackedNode packed = nodes[node];
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    if ((packed.mask & bit) == 0) return false;
+    node = packed.first + bitCount(packed.mask & (bit - 1));
+    return true;
+  }
+  // As DirectTrie::Expand, and asks for the nodes of the neighbours worth a
+  // visit to be fetched, so that their cache misses overlap rather than
+  // coming one visit at a time.
+  unsigned Expand(Ref node, const Board& board, int cell, std::uint64_t used, Ref* kids) const {
+    const PackedNode packed = nodes[node];
+    const std::uint8_t* next = board.neighbours[cell];
+    unsigned viable = 0;
+    for (int k = 0; k < board.neighbourCount[cell]; ++k) {
+      const int neighbour = next[k];
+      const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
+      const unsigned fits = (packed.mask & board.letterBit[neighbour]) != 0 ? 1U : 0U;
       viable |= (free & fits) << k;
     }
+    for (unsigned left = viable; left != 0; left &= left - 1) {
+      const int k = lowestBit(left);
+      const int neighbour = next[k];
+      const Ref kid = board.firstLetter[neighbour] < 0
+                          ? node
+                          : packed.first + bitCount(packed.mask & (board.letterBit[neighbour] - 1));
+      kids[k] = kid;
+      prefetch(nodes + kid);
+    }
+    return viable;
+  }
+};
+
+Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
+    : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {
+  if (trie == Trie::Direct) return;
+  // Breadth first, so that the short prefixes every search walks share cache
+  // lines; `order[i]` is the dictionary's node for packed node i, and the
+  // array doubles as the queue.
+  std::vector<const Node*> order{root};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Node* const node = order[i];
+    if (order.size() > std::numeric_limits<std::uint32_t>::max() - NUM_CHARS) {
+      throw std::length_error("the trie has too many nodes to pack");
+    }
+    PackedNode packedNode{node->isWord ? std::uint32_t{1} << 31 : 0,
+                          static_cast<std::uint32_t>(order.size())};
+    for (int slot = 0; slot < NUM_CHARS; ++slot) {
+      if (const Node* const child = node->children[slot]) {
+        packedNode.mask |= std::uint32_t{1} << slot;
+        order.push_back(child);
+      }
+    }
+    packed.push_back(packedNode);
+  }
+  packed.shrink_to_fit();
+}
+
+// One search over one board. The recursion passes only the cell, the trie
+// node after its first letter, the length of the string so far and the
+// depth; the rest lives here and in the solution's buffers.
+template <class View>
+struct Engine::Walk {
+  using Ref = typename View::Ref;
+
+  const View trie;
+  const Board& board;
+  Solution& out;
+  std::size_t minLength;
+  std::uint64_t used = 0;
+
+  void Start() {
+    for (int cell = 0; cell < board.CellCount(); ++cell) {
+      Ref node = trie.Root();
+      const int first = board.firstLetter[cell];
+      if (first >= 0 && !trie.Step(node, first)) continue;
+      Enter(cell, node, 0, 0);
+    }
+  }
+
+  void Enter(int cell, Ref node, std::size_t length, int depth) {
+    const std::string& text = board.cells[static_cast<std::size_t>(cell)];
+    if (!text.empty()) {
+      out.letters[length++] = text[0];
+      for (std::size_t i = 1; i < text.size(); ++i) {
+        if (!trie.Step(node, text[i] - 'a')) return;
+        out.letters[length++] = text[i];
+      }
+    }
+    out.path[depth] = static_cast<std::uint8_t>(cell);
+    if (trie.IsWord(node) && length >= minLength) record(View::Key(node), length, depth + 1);
+
+    const std::uint64_t bit = std::uint64_t{1} << cell;
+    used |= bit;
+    // The visits leave `used` as they found it, so the mask stays true.
+    Ref kids[8];
+    unsigned viable = trie.Expand(node, board, cell, used, kids);
+    const std::uint8_t* next = board.neighbours[cell];
     while (viable != 0) {
       const int k = lowestBit(viable);
       viable &= viable - 1;
-      Enter(next[k], node, length, depth + 1);
+      Enter(next[k], kids[k], length, depth + 1);
     }
     used &= ~bit;
   }
 
-  void record(const Node* node, std::size_t length, int pathLength) {
+  void record(std::uint64_t key, std::size_t length, int pathLength) {
     if (2 * (out.entries.size() + 1) > out.seen.size()) grow();
-    if (!insertNode(out.seen, node)) return;
+    if (!insertKey(out.seen, key)) return;
     Solution::Entry entry;
-    entry.node = node;
+    entry.node = key;
     entry.wordOffset = static_cast<std::uint32_t>(out.text.size());
     entry.wordLength = static_cast<std::uint32_t>(length);
     entry.pathOffset = static_cast<std::uint32_t>(out.paths.size());
@@ -167,8 +295,8 @@ struct Engine::Walk {
   }
 
   void grow() {
-    out.seen.assign(out.seen.size() * 2, nullptr);
-    for (const Solution::Entry& entry : out.entries) insertNode(out.seen, entry.node);
+    out.seen.assign(out.seen.size() * 2, 0);
+    for (const Solution::Entry& entry : out.entries) insertKey(out.seen, entry.node);
   }
 };
 
@@ -180,17 +308,17 @@ void Engine::Solve(const Board& board, Solution& solution) const {
   if (solution.seen.empty()) {
     solution.seen.resize(256);
   } else {
-    std::fill(solution.seen.begin(), solution.seen.end(), nullptr);
+    std::fill(solution.seen.begin(), solution.seen.end(), 0);
   }
   std::size_t letterCount = 0;
   for (const std::string& cell : board.cells) letterCount += cell.size();
   if (solution.letters.size() < letterCount) solution.letters.resize(letterCount);
 
-  Walk walk{board, solution, static_cast<std::size_t>(minLength)};
-  for (int cell = 0; cell < board.CellCount(); ++cell) {
-    const int first = board.firstLetter[cell];
-    if (first >= 0 && root->children[first] == nullptr) continue;
-    walk.Enter(cell, root, 0, 0);
+  const auto length = static_cast<std::size_t>(minLength);
+  if (packed.empty()) {
+    Walk<DirectTrie>{DirectTrie{root}, board, solution, length}.Start();
+  } else {
+    Walk<PackedTrie>{PackedTrie{packed.data()}, board, solution, length}.Start();
   }
 }
 

@@ -57,6 +57,9 @@ class Board {
   std::uint8_t neighbours[MAX_CELLS][8];
   // The child slot of each cell's first letter, or -1 for an empty cell.
   std::int16_t firstLetter[MAX_CELLS];
+  // The bit of each cell's first letter, 1 << slot; every letter's bit for
+  // an empty cell, which any node with children may pass through.
+  std::uint32_t letterBit[MAX_CELLS];
 };
 
 // The words found by one search, in the order the search met them, with the
@@ -75,7 +78,9 @@ class Solution {
   friend class Engine;
 
   struct Entry {
-    const Dictionary::Node* node;
+    // The word's trie node: its address in the dictionary, or its number in
+    // the engine's packed copy.
+    std::uint64_t node;
     std::uint32_t wordOffset;
     std::uint32_t wordLength;
     std::uint32_t pathOffset;
@@ -87,8 +92,9 @@ class Solution {
   std::string text;
   std::vector<std::uint8_t> paths;
   int totalPoints = 0;
-  // Open-addressed set of the word nodes already reported; size a power of 2.
-  std::vector<const Dictionary::Node*> seen;
+  // Open-addressed set of the word nodes already reported, each kept as its
+  // node's key plus 1 so that 0 marks a free slot; size a power of 2.
+  std::vector<std::uint64_t> seen;
   // The letters and cells of the path being walked.
   std::string letters;
   std::uint8_t path[MAX_CELLS] = {};
@@ -96,11 +102,22 @@ class Solution {
 
 class Engine {
  public:
+  // How the engine reads the dictionary. `Direct` walks the dictionary's own
+  // trie and costs nothing to set up: the choice for one board or a few.
+  // `Packed` first copies the trie into a compact array of 8 bytes a node,
+  // level by level, which searches several times faster but takes a pass over
+  // the whole trie to build (about 5 MB and some milliseconds for a list of
+  // 274,000 words): the choice for many boards.
+  enum class Trie { Direct, Packed };
+
   // Searches `dictionary`, which must outlive the engine and not change while
   // it is in use, for words of at least `minLength` letters (at least 1).
-  explicit Engine(const Dictionary& dictionary, int minimumLength = 3);
+  // Throws std::bad_alloc when the packed copy does not fit in memory.
+  explicit Engine(const Dictionary& dictionary, int minimumLength = 3, Trie trie = Trie::Direct);
 
   int MinLength() const { return minLength; }
+  // The bytes of the packed copy of the trie; 0 for a direct engine.
+  std::size_t PackedBytes() const { return packed.size() * sizeof(PackedNode); }
 
   // Replaces the contents of `solution` with every word of the dictionary
   // that can be traced on `board` through touching cells, each cell at most
@@ -112,10 +129,23 @@ class Engine {
   void Solve(const Board& board, Solution& solution) const;
 
  private:
+  // A node of the packed trie: bit i of `mask` is set when the node has a
+  // child for the letter 'a' + i, and bit 31 when it ends a word. Its
+  // children lie side by side in letter order from `first`.
+  struct PackedNode {
+    std::uint32_t mask;
+    std::uint32_t first;
+  };
+  struct DirectTrie;
+  struct PackedTrie;
+  template <class View>
   struct Walk;
 
   const Dictionary::Node* root;
   int minLength;
+  // Empty for a direct engine; the root is node 0, and each level of the
+  // trie follows the one above it.
+  std::vector<PackedNode> packed;
 };
 
 }  // namespace grilex

@@ -90,7 +90,10 @@ int RunRandom(int argc, char** argv) {
                                         (loaded.words.WordCount() == 1 ? " word" : " words")};
     }
     const grilex::LetterDraw letters(weights);
-    const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
+    // Only drawing until a board holds enough words searches at all.
+    const grilex::Engine engine(
+        loaded.words, dictionaryOptions.minLength,
+        minWords > 0 ? grilex::Engine::Trie::Packed : grilex::Engine::Trie::Direct);
     grilex::Solution solution;
     grilex::Random random(seed);
 

@@ -27,6 +27,13 @@ using grilex::Solution;
 using grilex_test::ReferenceSearch;
 using grilex_test::ReferenceWord;
 
+// Every test runs on both ways of reading the dictionary.
+constexpr Engine::Trie kTries[] = {Engine::Trie::Direct, Engine::Trie::Packed};
+
+std::string trieName(Engine::Trie trie) {
+  return trie == Engine::Trie::Direct ? "direct" : "packed";
+}
+
 // Letters weighted roughly as in English text, so that boards hold many words.
 const char kWeighted[] =
     "eeeeeeeeeeeeaaaaaaaaaiiiiiiiiioooooooonnnnnnrrrrrrttttttllllssssuuuudddd"
@@ -147,7 +154,8 @@ TEST_F(EngineTest, MatchesTheFourByFourSolverOnRandomBoards) {
     SCOPED_TRACE(fileName);
     Grilex solver(fileName);
     const Dictionary dictionary = solver.GetDictionary();
-    const Engine engine(dictionary, 1);
+    const Engine direct(dictionary, 1);
+    const Engine packed(dictionary, 1, Engine::Trie::Packed);
     Solution solution;
     for (int round = 0; round < 800; ++round) {
       // Uniform letters, English-like letters, and boards with multi-letter
@@ -160,11 +168,14 @@ TEST_F(EngineTest, MatchesTheFourByFourSolverOnRandomBoards) {
       std::ostringstream report;
       solver.SolveBoard(false, report);
       const Board board(grid);
-      engine.Solve(board, solution);
       const std::vector<std::string> expected = reportWords(report.str());
-      ASSERT_EQ(solutionWords(solution), expected) << "round " << round;
-      expectPathsSpellWords(board, solution);
-      wordsCompared += solution.Count();
+      for (const Engine* engine : {&direct, &packed}) {
+        engine->Solve(board, solution);
+        ASSERT_EQ(solutionWords(solution), expected)
+            << "round " << round << (engine == &packed ? ", packed" : ", direct");
+        expectPathsSpellWords(board, solution);
+        wordsCompared += solution.Count();
+      }
     }
   }
   // The boards must have held words for the comparison to mean anything.
@@ -172,29 +183,36 @@ TEST_F(EngineTest, MatchesTheFourByFourSolverOnRandomBoards) {
 }
 
 TEST_F(EngineTest, FindsTheWordsOfTheBuiltInBoardInDiscoveryOrder) {
-  Dictionary dictionary;
-  for (const char* word : {"a", "ai", "aim", "aaa", "lo", "moa", "nil", "sal", "salon", "sea"}) {
-    dictionary.AddWord(word);
-  }
-  const Board board(
-      4, 4, {"a", "u", "c", "o", "n", "l", "n", "i", "o", "s", "a", "e", "m", "a", "i", "e"});
-  Solution solution;
-  Engine(dictionary, 1).Solve(board, solution);
-  EXPECT_EQ(solutionWords(solution),
-            (std::vector<std::string>{"a", "lo", "sal", "salon", "ai", "moa"}));
-  // sal: (2, 1), (2, 2), (1, 1).
-  ASSERT_EQ(solution.PathLength(2), 3);
-  EXPECT_EQ(solution.PathCell(2, 0), 9);
-  EXPECT_EQ(solution.PathCell(2, 1), 10);
-  EXPECT_EQ(solution.PathCell(2, 2), 5);
-  EXPECT_EQ(solution.TotalPoints(), 1 + 2 + 1);
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    Dictionary dictionary;
+    for (const char* word : {"a", "ai", "aim", "aaa", "lo", "moa", "nil", "sal", "salon", "sea"}) {
+      dictionary.AddWord(word);
+    }
+    const Board board(
+        4, 4, {"a", "u", "c", "o", "n", "l", "n", "i", "o", "s", "a", "e", "m", "a", "i", "e"});
+    Solution solution;
+    Engine(dictionary, 1, trie).Solve(board, solution);
+    EXPECT_EQ(solutionWords(solution),
+              (std::vector<std::string>{"a", "lo", "sal", "salon", "ai", "moa"}));
+    // sal: (2, 1), (2, 2), (1, 1).
+    ASSERT_EQ(solution.PathLength(2), 3);
+    EXPECT_EQ(solution.PathCell(2, 0), 9);
+    EXPECT_EQ(solution.PathCell(2, 1), 10);
+    EXPECT_EQ(solution.PathCell(2, 2), 5);
+    EXPECT_EQ(solution.TotalPoints(), 1 + 2 + 1);
 
-  Engine(dictionary, 3).Solve(board, solution);
-  EXPECT_EQ(solutionWords(solution), (std::vector<std::string>{"sal", "salon", "moa"}));
+    Engine(dictionary, 3, trie).Solve(board, solution);
+    EXPECT_EQ(solutionWords(solution), (std::vector<std::string>{"sal", "salon", "moa"}));
+  }
 }
 
 TEST_F(EngineTest, MatchesTheReferenceOnEveryShape) {
   std::mt19937 random(7);
+  std::vector<Engine> engines;
+  for (const Engine::Trie trie : kTries) {
+    for (const int minLength : {1, 3, 6}) engines.emplace_back(*words, minLength, trie);
+  }
   const std::pair<int, int> shapes[] = {{1, 1}, {1, 8}, {8, 1}, {2, 2}, {2, 5}, {3, 3}, {3, 7},
                                         {5, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {2, 32}};
   for (const auto& [rows, cols] : shapes) {
@@ -206,30 +224,33 @@ TEST_F(EngineTest, MatchesTheReferenceOnEveryShape) {
       const Board board(rows, cols, cells);
       const std::vector<ReferenceWord> expected = ReferenceSearch(*words, rows, cols, cells).Run();
       Solution solution;
-      for (const int minLength : {1, 3, 6}) {
-        Engine(*words, minLength).Solve(board, solution);
-        expectSameAsReference(board, solution, expected, minLength);
+      for (const Engine& engine : engines) {
+        engine.Solve(board, solution);
+        expectSameAsReference(board, solution, expected, engine.MinLength());
       }
     }
   }
 }
 
 TEST_F(EngineTest, ReusedSolutionEqualsAFreshOne) {
-  std::mt19937 random(11);
-  const Engine engine(*words);
-  Solution reused;
-  // Large boards first, so that later small ones run on grown buffers.
-  for (const int size : {8, 3, 7, 2, 5, 8, 4, 1, 6}) {
-    const Board board(size, size, randomCells(random, size * size, true, true));
-    engine.Solve(board, reused);
-    Solution fresh;
-    engine.Solve(board, fresh);
-    ASSERT_EQ(solutionWords(reused), solutionWords(fresh)) << size;
-    EXPECT_EQ(reused.TotalPoints(), fresh.TotalPoints());
-    for (int i = 0; i < fresh.Count(); ++i) {
-      ASSERT_EQ(reused.PathLength(i), fresh.PathLength(i));
-      for (int step = 0; step < fresh.PathLength(i); ++step) {
-        EXPECT_EQ(reused.PathCell(i, step), fresh.PathCell(i, step));
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    std::mt19937 random(11);
+    const Engine engine(*words, 3, trie);
+    Solution reused;
+    // Large boards first, so that later small ones run on grown buffers.
+    for (const int size : {8, 3, 7, 2, 5, 8, 4, 1, 6}) {
+      const Board board(size, size, randomCells(random, size * size, true, true));
+      engine.Solve(board, reused);
+      Solution fresh;
+      engine.Solve(board, fresh);
+      ASSERT_EQ(solutionWords(reused), solutionWords(fresh)) << size;
+      EXPECT_EQ(reused.TotalPoints(), fresh.TotalPoints());
+      for (int i = 0; i < fresh.Count(); ++i) {
+        ASSERT_EQ(reused.PathLength(i), fresh.PathLength(i));
+        for (int step = 0; step < fresh.PathLength(i); ++step) {
+          EXPECT_EQ(reused.PathCell(i, step), fresh.PathCell(i, step));
+        }
       }
     }
   }
@@ -240,67 +261,73 @@ TEST_F(EngineTest, ManyThreadsShareOneDictionary) {
   std::vector<Board> boards;
   boards.reserve(200);
   for (int i = 0; i < 200; ++i) boards.emplace_back(5, 5, randomCells(random, 25, true, true));
-  const Engine engine(*words);
-  std::vector<std::vector<std::string>> expected;
-  {
-    Solution solution;
-    for (const Board& board : boards) {
-      engine.Solve(board, solution);
-      expected.push_back(solutionWords(solution));
-    }
-  }
-  const int threadCount = 8;
-  std::vector<int> mismatches(threadCount, 0);
-  std::vector<std::thread> threads;
-  threads.reserve(threadCount);
-  for (int t = 0; t < threadCount; ++t) {
-    threads.emplace_back([&, t] {
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    const Engine engine(*words, 3, trie);
+    std::vector<std::vector<std::string>> expected;
+    {
       Solution solution;
-      for (int pass = 0; pass < 3; ++pass) {
-        for (std::size_t i = 0; i < boards.size(); ++i) {
-          engine.Solve(boards[(i + std::size_t(t) * 17) % boards.size()], solution);
-          if (solutionWords(solution) != expected[(i + std::size_t(t) * 17) % boards.size()]) {
-            ++mismatches[std::size_t(t)];
+      for (const Board& board : boards) {
+        engine.Solve(board, solution);
+        expected.push_back(solutionWords(solution));
+      }
+    }
+    const int threadCount = 8;
+    std::vector<int> mismatches(threadCount, 0);
+    std::vector<std::thread> threads;
+    threads.reserve(threadCount);
+    for (int t = 0; t < threadCount; ++t) {
+      threads.emplace_back([&, t] {
+        Solution solution;
+        for (int pass = 0; pass < 3; ++pass) {
+          for (std::size_t i = 0; i < boards.size(); ++i) {
+            engine.Solve(boards[(i + std::size_t(t) * 17) % boards.size()], solution);
+            if (solutionWords(solution) != expected[(i + std::size_t(t) * 17) % boards.size()]) {
+              ++mismatches[std::size_t(t)];
+            }
           }
         }
-      }
-    });
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(threadCount, 0));
   }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(mismatches, std::vector<int>(threadCount, 0));
 }
 
 TEST(EngineBoard, CellsAndEmptyCells) {
-  Dictionary dictionary;
-  for (const char* word : {"quit", "quite", "it", "tea", "ate"}) dictionary.AddWord(word);
-  // "qu" counts both its letters; the empty cell keeps its place on a path.
-  const Board board(2, 3, {"qu", "i", "t", "", "e", "a"});
-  Solution solution;
-  Engine(dictionary, 1).Solve(board, solution);
-  EXPECT_EQ(solutionWords(solution),
-            (std::vector<std::string>{"quit", "quite", "it", "tea", "ate"}));
-  EXPECT_EQ(solution.Points(0), 1);
-  EXPECT_EQ(solution.Points(1), 2);
-  EXPECT_EQ(solution.Points(2), 0);
-  // "ate": a (1, 2), t (0, 2), e (1, 1); "tea" from t needs no empty cell.
-  Engine(dictionary, 4).Solve(board, solution);
-  EXPECT_EQ(solutionWords(solution), (std::vector<std::string>{"quit", "quite"}));
-  // The empty cell (1, 0) comes before e (1, 1) in row order, so the first
-  // path of "equ" starts there: (1, 0), (1, 1), (0, 0).
-  Dictionary through;
-  through.AddWord("equ");
-  Engine(through, 1).Solve(board, solution);
-  ASSERT_EQ(solution.Count(), 1);
-  ASSERT_EQ(solution.PathLength(0), 3);
-  EXPECT_EQ(solution.PathCell(0, 0), 3);
-  EXPECT_EQ(solution.PathCell(0, 1), 4);
-  EXPECT_EQ(solution.PathCell(0, 2), 0);
-  through.AddWord("ei");
-  const Board gap(1, 3, {"e", "", "i"});
-  Engine(through, 1).Solve(gap, solution);
-  ASSERT_EQ(solutionWords(solution), std::vector<std::string>{"ei"});
-  EXPECT_EQ(solution.PathLength(0), 3);
-  EXPECT_EQ(solution.PathCell(0, 1), 1);
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    Dictionary dictionary;
+    for (const char* word : {"quit", "quite", "it", "tea", "ate"}) dictionary.AddWord(word);
+    // "qu" counts both its letters; the empty cell keeps its place on a path.
+    const Board board(2, 3, {"qu", "i", "t", "", "e", "a"});
+    Solution solution;
+    Engine(dictionary, 1, trie).Solve(board, solution);
+    EXPECT_EQ(solutionWords(solution),
+              (std::vector<std::string>{"quit", "quite", "it", "tea", "ate"}));
+    EXPECT_EQ(solution.Points(0), 1);
+    EXPECT_EQ(solution.Points(1), 2);
+    EXPECT_EQ(solution.Points(2), 0);
+    // "ate": a (1, 2), t (0, 2), e (1, 1); "tea" from t needs no empty cell.
+    Engine(dictionary, 4, trie).Solve(board, solution);
+    EXPECT_EQ(solutionWords(solution), (std::vector<std::string>{"quit", "quite"}));
+    // The empty cell (1, 0) comes before e (1, 1) in row order, so the first
+    // path of "equ" starts there: (1, 0), (1, 1), (0, 0).
+    Dictionary through;
+    through.AddWord("equ");
+    Engine(through, 1, trie).Solve(board, solution);
+    ASSERT_EQ(solution.Count(), 1);
+    ASSERT_EQ(solution.PathLength(0), 3);
+    EXPECT_EQ(solution.PathCell(0, 0), 3);
+    EXPECT_EQ(solution.PathCell(0, 1), 4);
+    EXPECT_EQ(solution.PathCell(0, 2), 0);
+    through.AddWord("ei");
+    const Board gap(1, 3, {"e", "", "i"});
+    Engine(through, 1, trie).Solve(gap, solution);
+    ASSERT_EQ(solutionWords(solution), std::vector<std::string>{"ei"});
+    EXPECT_EQ(solution.PathLength(0), 3);
+    EXPECT_EQ(solution.PathCell(0, 1), 1);
+  }
 }
 
 TEST(EngineBoard, RejectsBadShapesAndCharacters) {
@@ -336,20 +363,23 @@ TEST(EngineBoard, PointsByLength) {
 }
 
 TEST(EngineBoard, EmptyDictionaryAndZeroMinimum) {
-  Dictionary empty;
-  const Board board(2, 2, {"a", "b", "c", "d"});
-  Solution solution;
-  Engine(empty, 1).Solve(board, solution);
-  EXPECT_EQ(solution.Count(), 0);
-  EXPECT_EQ(solution.TotalPoints(), 0);
-  // A minimum below 1 means 1: the empty string is never a word found.
-  Dictionary one;
-  one.AddWord("");
-  one.AddWord("a");
-  const Engine engine(one, 0);
-  EXPECT_EQ(engine.MinLength(), 1);
-  engine.Solve(board, solution);
-  EXPECT_EQ(solutionWords(solution), std::vector<std::string>{"a"});
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    Dictionary empty;
+    const Board board(2, 2, {"a", "b", "c", "d"});
+    Solution solution;
+    Engine(empty, 1, trie).Solve(board, solution);
+    EXPECT_EQ(solution.Count(), 0);
+    EXPECT_EQ(solution.TotalPoints(), 0);
+    // A minimum below 1 means 1: the empty string is never a word found.
+    Dictionary one;
+    one.AddWord("");
+    one.AddWord("a");
+    const Engine engine(one, 0, trie);
+    EXPECT_EQ(engine.MinLength(), 1);
+    engine.Solve(board, solution);
+    EXPECT_EQ(solutionWords(solution), std::vector<std::string>{"a"});
+  }
 }
 
 }  // namespace
