@@ -220,7 +220,7 @@ void Dictionary::copyHelper(Node*& target, const Node* source, const NodePool& s
 
 void Dictionary::destroyHelper(NodePool& pool) noexcept { pool.Release(); }
 
-// A block: this header, then room for `capacity` nodes.
+// A block: this header, then its nodes.
 struct Dictionary::NodePool::Block {
   Block* previous;
   std::size_t bytes;
@@ -250,6 +250,11 @@ Dictionary::Node* firstNode(void* block) {
   return reinterpret_cast<Dictionary::Node*>(static_cast<char*>(block) + kBlockHeaderBytes);
 }
 
+const Dictionary::Node* firstNode(const void* block) {
+  return reinterpret_cast<const Dictionary::Node*>(static_cast<const char*>(block) +
+                                                   kBlockHeaderBytes);
+}
+
 // True when an empty node is all zero bytes, as on every common platform
 // (null pointers and false are zero bits there). Until this is set, during
 // static initialisation, nodes are built in place.
@@ -262,11 +267,6 @@ const bool kZeroBytesAreAnEmptyNode = [] {
   const Dictionary::Node* const noChild = nullptr;
   return allZero(noChild) && allZero(false);
 }();
-
-const Dictionary::Node* firstNode(const void* block) {
-  return reinterpret_cast<const Dictionary::Node*>(static_cast<const char*>(block) +
-                                                   kBlockHeaderBytes);
-}
 
 #ifdef GRILEX_MAP_BLOCKS
 // Huge pages are 2 MiB on the common systems. A block that starts on such a
@@ -297,6 +297,7 @@ void* mapBlock(std::size_t& bytes) {
 }  // namespace
 
 void Dictionary::NodePool::grow(std::size_t nodes) {
+  static_assert(sizeof(Block) <= kBlockHeaderBytes, "the nodes of a block overlap its header");
   nodes = std::max({nodes, kFirstBlockNodes,
                     std::min(count, (kLargestBlockBytes - kBlockHeaderBytes) / sizeof(Node))});
   if (nodes > (static_cast<std::size_t>(-1) - kBlockHeaderBytes) / sizeof(Node)) {
