@@ -263,9 +263,15 @@ struct Engine::Walk {
       }
     }
     out.path[depth] = static_cast<std::uint8_t>(cell);
-    if (trie.IsWord(node) && length >= minLength) record(View::Key(node), length, depth + 1);
-
     const std::uint64_t bit = std::uint64_t{1} << cell;
+    if (text.empty()) {
+      // An empty cell adds no letter, so many paths reach it at the same node.
+      // A walk from here can find nothing that the walk made earlier from the
+      // same cell and node, with fewer cells taken, did not find first.
+      if (!firstVisit(cell, View::Key(node), used | bit)) return;
+    } else if (trie.IsWord(node) && length >= minLength) {
+      record(View::Key(node), length, depth + 1);
+    }
     used |= bit;
     // The visits leave `used` as they found it, so the mask stays true.
     Ref kids[8];
@@ -294,6 +300,38 @@ struct Engine::Walk {
     out.totalPoints += WordPoints(static_cast<int>(length));
   }
 
+  // Records the walk from `cell` at the node of `key` with the cells `taken`
+  // on the path; false when an earlier one from there took only some of them.
+  bool firstVisit(int cell, std::uint64_t key, std::uint64_t taken) {
+    if (2 * (out.visitCount + 1) > out.visits.size()) growVisits();
+    const std::size_t mask = out.visits.size() - 1;
+    std::size_t slot = visitSlot(cell, key, mask);
+    for (; out.visits[slot].node != 0; slot = (slot + 1) & mask) {
+      const Solution::Visit& visit = out.visits[slot];
+      if (visit.node == key + 1 && visit.cell == cell && (visit.used & ~taken) == 0) return false;
+    }
+    out.visits[slot] = {key + 1, taken, cell};
+    ++out.visitCount;
+    return true;
+  }
+
+  static std::size_t visitSlot(int cell, std::uint64_t key, std::size_t mask) {
+    return hashKey(key * 64 + static_cast<std::uint64_t>(cell), mask);
+  }
+
+  void growVisits() {
+    std::vector<Solution::Visit> old(std::max<std::size_t>(out.visits.size() * 2, 64),
+                                     Solution::Visit{0, 0, 0});
+    old.swap(out.visits);
+    const std::size_t mask = out.visits.size() - 1;
+    for (const Solution::Visit& visit : old) {
+      if (visit.node == 0) continue;
+      std::size_t slot = visitSlot(visit.cell, visit.node - 1, mask);
+      while (out.visits[slot].node != 0) slot = (slot + 1) & mask;
+      out.visits[slot] = visit;
+    }
+  }
+
   void grow() {
     out.seen.assign(out.seen.size() * 2, 0);
     for (const Solution::Entry& entry : out.entries) insertKey(out.seen, entry.node);
@@ -309,6 +347,10 @@ void Engine::Solve(const Board& board, Solution& solution) const {
     solution.seen.resize(256);
   } else {
     std::fill(solution.seen.begin(), solution.seen.end(), 0);
+  }
+  if (solution.visitCount > 0) {
+    std::fill(solution.visits.begin(), solution.visits.end(), Solution::Visit{0, 0, 0});
+    solution.visitCount = 0;
   }
   std::size_t letterCount = 0;
   for (const std::string& cell : board.cells) letterCount += cell.size();

@@ -232,6 +232,55 @@ TEST_F(EngineTest, MatchesTheReferenceOnEveryShape) {
   }
 }
 
+// Many empty cells: many paths reach a cell at the same trie node, and the
+// engine skips the walks that cannot find anything new. The words, their
+// order and their first paths must stay those of the plain search.
+TEST_F(EngineTest, BoardsFullOfEmptyCells) {
+  std::mt19937 random(17);
+  const auto cellsWithHoles = [&](int count, unsigned holesInTen) {
+    std::vector<std::string> cells = randomCells(random, count, true, false);
+    for (std::string& cell : cells) {
+      if (random() % 10 < holesInTen) cell.clear();
+    }
+    return cells;
+  };
+  Grilex solver(GRILEX_WORDS_FILE);
+  std::vector<Engine> engines;
+  for (const Engine::Trie trie : kTries) engines.emplace_back(*words, 1, trie);
+  Solution solution;
+  for (int round = 0; round < 40; ++round) {
+    const std::vector<std::string> cells = cellsWithHoles(16, round % 2 == 0 ? 3 : 4);
+    BoardGrid grid;
+    for (std::size_t cell = 0; cell < 16; ++cell) grid[cell / 4][cell % 4] = cells[cell];
+    solver.SetBoard(grid);
+    std::ostringstream report;
+    solver.SolveBoard(false, report);
+    const Board board(grid);
+    const std::vector<ReferenceWord> expected = ReferenceSearch(*words, 4, 4, cells).Run();
+    for (const Engine& engine : engines) {
+      engine.Solve(board, solution);
+      ASSERT_EQ(solutionWords(solution), reportWords(report.str())) << "round " << round;
+      expectSameAsReference(board, solution, expected, 1);
+    }
+  }
+  for (const auto& [rows, cols] : {std::pair<int, int>{3, 5}, {2, 8}, {5, 3}}) {
+    for (int round = 0; round < 20; ++round) {
+      const std::vector<std::string> cells = cellsWithHoles(rows * cols, 4);
+      const Board board(rows, cols, cells);
+      const std::vector<ReferenceWord> expected = ReferenceSearch(*words, rows, cols, cells).Run();
+      for (const Engine& engine : engines) {
+        engine.Solve(board, solution);
+        expectSameAsReference(board, solution, expected, 1);
+      }
+    }
+  }
+  // Nothing but empty cells: every path spells the empty string.
+  for (const Engine& engine : engines) {
+    engine.Solve(Board(4, 5, std::vector<std::string>(20)), solution);
+    EXPECT_EQ(solution.Count(), 0);
+  }
+}
+
 TEST_F(EngineTest, ReusedSolutionEqualsAFreshOne) {
   for (const Engine::Trie trie : kTries) {
     SCOPED_TRACE(trieName(trie));
