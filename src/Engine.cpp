@@ -174,23 +174,23 @@ struct Engine::PackedTrie {
   bool IsWord(Ref node) const { return (nodes[node].mask >> 31) != 0; }
   static std::uint64_t Key(Ref node) { return node; }
   bool Step(Ref& node, int slot) const {
-    const PackedNode packed = nodes[node];
+    const PackedNode here = nodes[node];
     const std::uint32_t bit = std::uint32_t{1} << slot;
-    if ((packed.mask & bit) == 0) return false;
-    node = packed.first + bitCount(packed.mask & (bit - 1));
+    if ((here.mask & bit) == 0) return false;
+    node = here.first + bitCount(here.mask & (bit - 1));
     return true;
   }
   // As DirectTrie::Expand, and asks for the nodes of the neighbours worth a
   // visit to be fetched, so that their cache misses overlap rather than
   // coming one visit at a time.
   unsigned Expand(Ref node, const Board& board, int cell, std::uint64_t used, Ref* kids) const {
-    const PackedNode packed = nodes[node];
+    const PackedNode here = nodes[node];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     for (int k = 0; k < board.neighbourCount[cell]; ++k) {
       const int neighbour = next[k];
       const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
-      const unsigned fits = (packed.mask & board.letterBit[neighbour]) != 0 ? 1U : 0U;
+      const unsigned fits = (here.mask & board.letterBit[neighbour]) != 0 ? 1U : 0U;
       viable |= (free & fits) << k;
     }
     for (unsigned left = viable; left != 0; left &= left - 1) {
@@ -198,7 +198,7 @@ struct Engine::PackedTrie {
       const int neighbour = next[k];
       const Ref kid = board.firstLetter[neighbour] < 0
                           ? node
-                          : packed.first + bitCount(packed.mask & (board.letterBit[neighbour] - 1));
+                          : here.first + bitCount(here.mask & (board.letterBit[neighbour] - 1));
       kids[k] = kid;
       prefetch(nodes + kid);
     }
