@@ -48,6 +48,9 @@ inline void prefetch(const void* address) {
 #endif
 }
 
+// WordPoints of each length up to 8.
+constexpr int kPoints[9] = {0, 0, 0, 1, 1, 2, 3, 5, 11};
+
 // The index of the lowest set bit of `bits`, which is not 0.
 inline int lowestBit(unsigned bits) {
 #if defined(__GNUC__)
@@ -95,6 +98,7 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
       }
     }
     firstLetter[cell] = text.empty() ? std::int16_t{-1} : static_cast<std::int16_t>(text[0] - 'a');
+    manyLetters[cell] = text.size() > 1;
     letterBit[cell] =
         text.empty() ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << firstLetter[cell];
     const int row = cell / cols;
@@ -108,6 +112,15 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
       }
     }
     neighbourCount[cell] = count;
+    // The cell itself fills the rest: it is always on the path when its
+    // neighbours are looked at, so it is never taken as one.
+    while (count < 8) neighbours[cell][count++] = static_cast<std::uint8_t>(cell);
+  }
+  for (int cell = 0; cell < rows * cols; ++cell) {
+    neighbourLetters[cell] = 0;
+    for (int k = 0; k < neighbourCount[cell]; ++k) {
+      neighbourLetters[cell] |= letterBit[neighbours[cell][k]];
+    }
   }
 }
 
@@ -136,6 +149,9 @@ struct Engine::DirectTrie {
 
   Ref Root() const { return root; }
   static bool IsWord(Ref node) { return node->isWord; }
+  // False when no letter of `letters` continues the trie from `node`; may
+  // say true regardless, as telling costs a look at every child here.
+  static bool MayContinue(Ref /*node*/, std::uint32_t /*letters*/) { return true; }
   static std::uint64_t Key(Ref node) {
     return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
   }
@@ -172,6 +188,9 @@ struct Engine::PackedTrie {
 
   static Ref Root() { return 0; }
   bool IsWord(Ref node) const { return (nodes[node].mask >> 31) != 0; }
+  bool MayContinue(Ref node, std::uint32_t letters) const {
+    return (nodes[node].mask & letters) != 0;
+  }
   static std::uint64_t Key(Ref node) { return node; }
   bool Step(Ref& node, int slot) const {
     const PackedNode here = nodes[node];
@@ -187,7 +206,9 @@ struct Engine::PackedTrie {
     const PackedNode here = nodes[node];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
-    for (int k = 0; k < board.neighbourCount[cell]; ++k) {
+    // All eight, padding included: a loop of fixed length has no exit to
+    // mispredict.
+    for (int k = 0; k < 8; ++k) {
       const int neighbour = next[k];
       const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
       const unsigned fits = (here.mask & board.letterBit[neighbour]) != 0 ? 1U : 0U;
@@ -209,31 +230,74 @@ struct Engine::PackedTrie {
 Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
     : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {
   if (trie == Trie::Direct) return;
-  // Breadth first, so that the short prefixes every search walks share cache
-  // lines; `order[i]` is the dictionary's node for packed node i, and the
-  // array doubles as the queue.
-  std::vector<const Node*> order{root};
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const Node* const node = order[i];
-    if (order.size() > std::numeric_limits<std::uint32_t>::max() - NUM_CHARS) {
-      throw std::length_error("the trie has too many nodes to pack");
-    }
-    PackedNode packedNode{node->isWord ? std::uint32_t{1} << 31 : 0,
-                          static_cast<std::uint32_t>(order.size())};
+  // Two passes. The first walks the trie depth first in letter order, which
+  // for a sorted word list is the order the dictionary made its nodes in, so
+  // it reads memory front to back; it keeps each node's mask and depth. The
+  // second lays the nodes out level by level, so that the short prefixes every
+  // search walks share cache lines, each node's children side by side.
+  constexpr std::uint32_t kLetters = (std::uint32_t{1} << NUM_CHARS) - 1;
+  const auto maskOf = [](const Node* node) {
+    std::uint32_t mask = node->isWord ? std::uint32_t{1} << 31 : 0;
     for (int slot = 0; slot < NUM_CHARS; ++slot) {
-      if (const Node* const child = node->children[slot]) {
-        packedNode.mask |= std::uint32_t{1} << slot;
-        order.push_back(child);
-      }
+      if (node->children[slot] != nullptr) mask |= std::uint32_t{1} << slot;
     }
-    packed.push_back(packedNode);
+    return mask;
+  };
+  struct Frame {
+    const Node* node;
+    std::uint32_t childrenLeft;
+  };
+  std::vector<std::uint32_t> masks{maskOf(root)};
+  std::vector<std::uint32_t> depths{0};
+  std::vector<std::size_t> levelSizes{1};
+  std::vector<Frame> stack{{root, masks[0] & kLetters}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.childrenLeft == 0) {
+      stack.pop_back();
+      continue;
+    }
+    const int slot = lowestBit(top.childrenLeft);
+    top.childrenLeft &= top.childrenLeft - 1;
+    const Node* const child = top.node->children[slot];
+    const std::uint32_t mask = maskOf(child);
+    const std::size_t depth = stack.size();
+    masks.push_back(mask);
+    depths.push_back(static_cast<std::uint32_t>(depth));
+    if (levelSizes.size() == depth) levelSizes.push_back(0);
+    ++levelSizes[depth];
+    stack.push_back({child, mask & kLetters});
   }
-  packed.shrink_to_fit();
+  if (masks.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("the trie has too many nodes to pack");
+  }
+
+  // `blockEnd[d]`: where the next block of children at depth d goes;
+  // `nextChild[d]`: the place of the next node met at depth d, a child of the
+  // last node met at depth d - 1, since the walk meets a node's children in
+  // letter order with only their own descendants between them.
+  std::vector<std::uint32_t> blockEnd(levelSizes.size() + 1, 0);
+  for (std::size_t depth = 0; depth < levelSizes.size(); ++depth) {
+    blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
+  }
+  std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
+  packed.resize(masks.size());
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    const std::size_t depth = depths[i];
+    const std::uint32_t place = depth == 0 ? 0 : nextChild[depth]++;
+    const std::uint32_t first = blockEnd[depth + 1];
+    blockEnd[depth + 1] += bitCount(masks[i] & kLetters);
+    nextChild[depth + 1] = first;
+    packed[place] = PackedNode{masks[i], first};
+  }
 }
 
 // One search over one board. The recursion passes only the cell, the trie
 // node after its first letter, the length of the string so far and the
-// depth; the rest lives here and in the solution's buffers.
+// depth; the rest lives here and in the solution's buffers. The walk keeps
+// only the cells of its path, as ints, and spells a word from them when it
+// finds one: stores of chars could alias anything and would make the compiler
+// reload every field after each letter.
 template <class View>
 struct Engine::Walk {
   using Ref = typename View::Ref;
@@ -243,6 +307,7 @@ struct Engine::Walk {
   Solution& out;
   std::size_t minLength;
   std::uint64_t used = 0;
+  int path[MAX_CELLS] = {};
 
   void Start() {
     for (int cell = 0; cell < board.CellCount(); ++cell) {
@@ -254,24 +319,21 @@ struct Engine::Walk {
   }
 
   void Enter(int cell, Ref node, std::size_t length, int depth) {
-    const std::string& text = board.cells[static_cast<std::size_t>(cell)];
-    if (!text.empty()) {
-      out.letters[length++] = text[0];
+    if (board.manyLetters[cell]) {
+      const std::string& text = board.cells[static_cast<std::size_t>(cell)];
       for (std::size_t i = 1; i < text.size(); ++i) {
         if (!trie.Step(node, text[i] - 'a')) return;
-        out.letters[length++] = text[i];
       }
+      length += text.size();
+    } else if (board.firstLetter[cell] >= 0) {
+      ++length;
     }
-    out.path[depth] = static_cast<std::uint8_t>(cell);
+    path[depth] = cell;
+    if (trie.IsWord(node) && length >= minLength) record(View::Key(node), length, depth + 1);
+    // Most visits end here: no neighbour's first letter continues the trie.
+    if (!trie.MayContinue(node, board.neighbourLetters[cell])) return;
+
     const std::uint64_t bit = std::uint64_t{1} << cell;
-    if (text.empty()) {
-      // An empty cell adds no letter, so many paths reach it at the same node.
-      // A walk from here can find nothing that the walk made earlier from the
-      // same cell and node, with fewer cells taken, did not find first.
-      if (!firstVisit(cell, View::Key(node), used | bit)) return;
-    } else if (trie.IsWord(node) && length >= minLength) {
-      record(View::Key(node), length, depth + 1);
-    }
     used |= bit;
     // The visits leave `used` as they found it, so the mask stays true.
     Ref kids[8];
@@ -290,46 +352,35 @@ struct Engine::Walk {
     if (!insertKey(out.seen, key)) return;
     Solution::Entry entry;
     entry.node = key;
-    entry.wordOffset = static_cast<std::uint32_t>(out.text.size());
+    entry.wordOffset = static_cast<std::uint32_t>(out.textUsed);
     entry.wordLength = static_cast<std::uint32_t>(length);
-    entry.pathOffset = static_cast<std::uint32_t>(out.paths.size());
+    entry.pathOffset = static_cast<std::uint32_t>(out.pathsUsed);
     entry.pathLength = static_cast<std::uint8_t>(pathLength);
     out.entries.push_back(entry);
-    out.text.append(out.letters, 0, length);
-    out.paths.insert(out.paths.end(), out.path, out.path + pathLength);
-    out.totalPoints += WordPoints(static_cast<int>(length));
-  }
-
-  // Records the walk from `cell` at the node of `key` with the cells `taken`
-  // on the path; false when an earlier one from there took only some of them.
-  bool firstVisit(int cell, std::uint64_t key, std::uint64_t taken) {
-    if (2 * (out.visitCount + 1) > out.visits.size()) growVisits();
-    const std::size_t mask = out.visits.size() - 1;
-    std::size_t slot = visitSlot(cell, key, mask);
-    for (; out.visits[slot].node != 0; slot = (slot + 1) & mask) {
-      const Solution::Visit& visit = out.visits[slot];
-      if (visit.node == key + 1 && visit.cell == cell && (visit.used & ~taken) == 0) return false;
+    const auto steps = static_cast<std::size_t>(pathLength);
+    makeRoom(out.text, out.textUsed + length);
+    makeRoom(out.paths, out.pathsUsed + steps);
+    char* word = &out.text[out.textUsed];
+    std::uint8_t* cells = &out.paths[out.pathsUsed];
+    for (std::size_t step = 0; step < steps; ++step) {
+      const int cell = path[step];
+      cells[step] = static_cast<std::uint8_t>(cell);
+      if (board.manyLetters[cell]) {
+        const std::string& text = board.cells[static_cast<std::size_t>(cell)];
+        word = std::copy(text.begin(), text.end(), word);
+      } else if (board.firstLetter[cell] >= 0) {
+        *word++ = static_cast<char>('a' + board.firstLetter[cell]);
+      }
     }
-    out.visits[slot] = {key + 1, taken, cell};
-    ++out.visitCount;
-    return true;
+    out.textUsed += length;
+    out.pathsUsed += steps;
+    out.totalPoints += kPoints[std::min(length, std::size_t{8})];
   }
 
-  static std::size_t visitSlot(int cell, std::uint64_t key, std::size_t mask) {
-    return hashKey(key * 64 + static_cast<std::uint64_t>(cell), mask);
-  }
-
-  void growVisits() {
-    std::vector<Solution::Visit> old(std::max<std::size_t>(out.visits.size() * 2, 64),
-                                     Solution::Visit{0, 0, 0});
-    old.swap(out.visits);
-    const std::size_t mask = out.visits.size() - 1;
-    for (const Solution::Visit& visit : old) {
-      if (visit.node == 0) continue;
-      std::size_t slot = visitSlot(visit.cell, visit.node - 1, mask);
-      while (out.visits[slot].node != 0) slot = (slot + 1) & mask;
-      out.visits[slot] = visit;
-    }
+  // The buffers only grow, so that each word found is a plain copy.
+  template <class Buffer>
+  static void makeRoom(Buffer& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
   }
 
   void grow() {
@@ -340,22 +391,14 @@ struct Engine::Walk {
 
 void Engine::Solve(const Board& board, Solution& solution) const {
   solution.entries.clear();
-  solution.text.clear();
-  solution.paths.clear();
+  solution.textUsed = 0;
+  solution.pathsUsed = 0;
   solution.totalPoints = 0;
   if (solution.seen.empty()) {
     solution.seen.resize(256);
   } else {
     std::fill(solution.seen.begin(), solution.seen.end(), 0);
   }
-  if (solution.visitCount > 0) {
-    std::fill(solution.visits.begin(), solution.visits.end(), Solution::Visit{0, 0, 0});
-    solution.visitCount = 0;
-  }
-  std::size_t letterCount = 0;
-  for (const std::string& cell : board.cells) letterCount += cell.size();
-  if (solution.letters.size() < letterCount) solution.letters.resize(letterCount);
-
   const auto length = static_cast<std::size_t>(minLength);
   if (packed.empty()) {
     Walk<DirectTrie>{DirectTrie{root}, board, solution, length}.Start();

@@ -52,7 +52,8 @@ class Board {
   int cols;
   std::vector<std::string> cells;
   // The touching cells of each cell in search order: north, north-east, east,
-  // south-east, south, south-west, west, north-west.
+  // south-east, south, south-west, west, north-west; then the cell itself up
+  // to eight.
   std::uint8_t neighbourCount[MAX_CELLS];
   std::uint8_t neighbours[MAX_CELLS][8];
   // The child slot of each cell's first letter, or -1 for an empty cell.
@@ -60,6 +61,10 @@ class Board {
   // The bit of each cell's first letter, 1 << slot; every letter's bit for
   // an empty cell, which any node with children may pass through.
   std::uint32_t letterBit[MAX_CELLS];
+  // The bits of the first letters of each cell's neighbours, together.
+  std::uint32_t neighbourLetters[MAX_CELLS];
+  // True for a cell of two letters or more.
+  bool manyLetters[MAX_CELLS];
 };
 
 // The words found by one search, in the order the search met them, with the
@@ -89,25 +94,16 @@ class Solution {
   const Entry& at(int i) const { return entries[static_cast<std::size_t>(i)]; }
 
   std::vector<Entry> entries;
+  // The words and paths of the entries side by side; each buffer's bytes past
+  // its used ones are left over from earlier searches.
   std::string text;
   std::vector<std::uint8_t> paths;
+  std::size_t textUsed = 0;
+  std::size_t pathsUsed = 0;
   int totalPoints = 0;
   // Open-addressed set of the word nodes already reported, each kept as its
   // node's key plus 1 so that 0 marks a free slot; size a power of 2.
   std::vector<std::uint64_t> seen;
-  // Open-addressed record of the walks already made from an empty cell: the
-  // cell, its node's key plus 1 (0 marks a free slot) and the cells then on
-  // the path. Several records may share a cell and node.
-  struct Visit {
-    std::uint64_t node;
-    std::uint64_t used;
-    int cell;
-  };
-  std::vector<Visit> visits;
-  std::size_t visitCount = 0;
-  // The letters and cells of the path being walked.
-  std::string letters;
-  std::uint8_t path[MAX_CELLS] = {};
 };
 
 class Engine {
