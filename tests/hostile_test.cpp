@@ -1,6 +1,6 @@
 // Runs the built Basic_Grilex_Solver on hostile input files, file-system
 // entries, standard streams and memory limits, and checks that each run ends
-// as defined: the specified output, or one clear line on standard error and
+// as it should: the usual output, or one clear line on standard error and
 // the documented exit status, never a signal.
 //
 // HeavyInputTest and MemoryLimitTest need real memory and real limits; the
