@@ -128,6 +128,7 @@ namespace {
 
 std::vector<std::string> gridCells(const BoardGrid& grid) {
   std::vector<std::string> cells;
+  cells.reserve(std::size_t{BOARD_SIZE} * BOARD_SIZE);
   for (const auto& row : grid) cells.insert(cells.end(), row.begin(), row.end());
   return cells;
 }
