@@ -1,8 +1,13 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace grilex {
@@ -228,48 +233,115 @@ struct Engine::PackedTrie {
   }
 };
 
-Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
-    : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {
-  if (trie == Trie::Direct) return;
-  // Two passes. The first walks the trie depth first in letter order, which
-  // for a sorted word list is the order the dictionary made its nodes in, so
-  // it reads memory front to back; it keeps each node's mask and depth. The
-  // second lays the nodes out level by level, so that the short prefixes every
-  // search walks share cache lines, each node's children side by side.
-  constexpr std::uint32_t kLetters = (std::uint32_t{1} << NUM_CHARS) - 1;
-  const auto maskOf = [](const Node* node) {
-    std::uint32_t mask = node->isWord ? std::uint32_t{1} << 31 : 0;
-    for (int slot = 0; slot < NUM_CHARS; ++slot) {
-      if (node->children[slot] != nullptr) mask |= std::uint32_t{1} << slot;
-    }
-    return mask;
-  };
+namespace {
+
+constexpr std::uint32_t kLetters = (std::uint32_t{1} << NUM_CHARS) - 1;
+
+// Bits 0 to 25: the node's children; bit 31: it ends a word.
+std::uint32_t maskOf(const Node* node) {
+  std::uint32_t mask = node->isWord ? std::uint32_t{1} << 31 : 0;
+  for (int slot = 0; slot < NUM_CHARS; ++slot) {
+    if (node->children[slot] != nullptr) mask |= std::uint32_t{1} << slot;
+  }
+  return mask;
+}
+
+// The mask and depth of each node of a subtree in the order of a depth-first
+// walk in letter order, and the number of its nodes at each depth.
+struct Subtree {
+  std::vector<std::uint32_t> masks;
+  std::vector<std::uint32_t> depths;
+  std::vector<std::size_t> levelSizes;
+};
+
+void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
   struct Frame {
     const Node* node;
     std::uint32_t childrenLeft;
   };
-  std::vector<std::uint32_t> masks{maskOf(root)};
-  std::vector<std::uint32_t> depths{0};
-  std::vector<std::size_t> levelSizes{1};
-  std::vector<Frame> stack{{root, masks[0] & kLetters}};
+  std::vector<Frame> stack;
+  const auto visit = [&](const Node* node) {
+    const std::uint32_t mask = maskOf(node);
+    const std::size_t depth = topDepth + stack.size();
+    out.masks.push_back(mask);
+    out.depths.push_back(static_cast<std::uint32_t>(depth));
+    if (out.levelSizes.size() <= depth) out.levelSizes.resize(depth + 1, 0);
+    ++out.levelSizes[depth];
+    stack.push_back({node, mask & kLetters});
+  };
+  visit(top);
   while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.childrenLeft == 0) {
+    Frame& frame = stack.back();
+    if (frame.childrenLeft == 0) {
       stack.pop_back();
       continue;
     }
-    const int slot = lowestBit(top.childrenLeft);
-    top.childrenLeft &= top.childrenLeft - 1;
-    const Node* const child = top.node->children[slot];
-    const std::uint32_t mask = maskOf(child);
-    const std::size_t depth = stack.size();
-    masks.push_back(mask);
-    depths.push_back(static_cast<std::uint32_t>(depth));
-    if (levelSizes.size() == depth) levelSizes.push_back(0);
-    ++levelSizes[depth];
-    stack.push_back({child, mask & kLetters});
+    const int slot = lowestBit(frame.childrenLeft);
+    frame.childrenLeft &= frame.childrenLeft - 1;
+    visit(frame.node->children[slot]);
   }
-  if (masks.size() > std::numeric_limits<std::uint32_t>::max()) {
+}
+
+// Walks each subtree on a few threads when there are many words: the walk
+// waits on memory, and several of them share it better than one.
+void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
+                  std::vector<Subtree>& parts) {
+  constexpr int kWordsForThreads = 50000;
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next++; i < tops.size(); i = next++) walkSubtree(tops[i], 1, parts[i]);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      failure = std::current_exception();
+      next = tops.size();
+    }
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned helpers =
+      wordCount < kWordsForThreads || cores < 2 ? 0U : std::min(cores, 8U) - 1U;
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned t = 0; t < helpers && t < tops.size(); ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: this one does the rest.
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
+    : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {
+  if (trie == Trie::Direct) return;
+  // Two passes. The first walks each subtree of the root depth first in
+  // letter order, which for a sorted word list is the order the dictionary
+  // made its nodes in, so it reads memory front to back; it keeps each node's
+  // mask and depth. The second lays the nodes out level by level, so that
+  // the short prefixes every search walks share cache lines, each node's
+  // children side by side.
+  const std::uint32_t rootMask = maskOf(root);
+  std::vector<const Node*> tops;
+  for (std::uint32_t left = rootMask & kLetters; left != 0; left &= left - 1) {
+    tops.push_back(root->children[lowestBit(left)]);
+  }
+  std::vector<Subtree> parts(tops.size());
+  walkSubtrees(tops, dictionary.WordCount(), parts);
+
+  std::vector<std::size_t> levelSizes{1};
+  std::size_t nodeCount = 1;
+  for (const Subtree& part : parts) {
+    if (levelSizes.size() < part.levelSizes.size()) levelSizes.resize(part.levelSizes.size(), 0);
+    for (std::size_t depth = 1; depth < part.levelSizes.size(); ++depth) {
+      levelSizes[depth] += part.levelSizes[depth];
+    }
+    nodeCount += part.masks.size();
+  }
+  if (nodeCount > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("the trie has too many nodes to pack");
   }
 
@@ -282,14 +354,17 @@ Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
     blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
   }
   std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
-  packed.resize(masks.size());
-  for (std::size_t i = 0; i < masks.size(); ++i) {
-    const std::size_t depth = depths[i];
-    const std::uint32_t place = depth == 0 ? 0 : nextChild[depth]++;
+  packed.resize(nodeCount);
+  const auto place = [&](std::uint32_t mask, std::size_t depth) {
+    const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
     const std::uint32_t first = blockEnd[depth + 1];
-    blockEnd[depth + 1] += bitCount(masks[i] & kLetters);
+    blockEnd[depth + 1] += bitCount(mask & kLetters);
     nextChild[depth + 1] = first;
-    packed[place] = PackedNode{masks[i], first};
+    packed[at] = PackedNode{mask, first};
+  };
+  place(rootMask, 0);
+  for (const Subtree& part : parts) {
+    for (std::size_t i = 0; i < part.masks.size(); ++i) place(part.masks[i], part.depths[i]);
   }
 }
 
