@@ -302,7 +302,9 @@ void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
   const unsigned cores = std::thread::hardware_concurrency();
   const unsigned helpers =
       wordCount < kWordsForThreads || cores < 2 ? 0U : std::min(cores, 8U) - 1U;
+  // Room for every thread first: once one runs, nothing may throw past it.
   std::vector<std::thread> threads;
+  threads.reserve(helpers);
   try {
     for (unsigned t = 0; t < helpers && t < tops.size(); ++t) threads.emplace_back(work);
   } catch (const std::system_error&) {
