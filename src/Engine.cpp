@@ -102,10 +102,10 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
                                     ") holds a character outside a to z");
       }
     }
-    firstLetter[cell] = text.empty() ? std::int16_t{-1} : static_cast<std::int16_t>(text[0] - 'a');
+    const int first = text.empty() ? -1 : text[0] - 'a';
+    firstLetter[cell] = static_cast<std::int16_t>(first);
     manyLetters[cell] = text.size() > 1;
-    letterBit[cell] =
-        text.empty() ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << firstLetter[cell];
+    letterBit[cell] = first < 0 ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << first;
     const int row = cell / cols;
     const int col = cell % cols;
     std::uint8_t count = 0;

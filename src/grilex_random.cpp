@@ -22,14 +22,16 @@ constexpr long long kMaxDraws = 1000000;
 // A seed from 0 to 2^64 - 1, in decimal digits only, so that "-1" or a number
 // past the top is an error rather than some other seed.
 std::uint64_t parseSeed(const std::string& text) {
-  const CliError bad{STATUS_USAGE, "--seed " + Printable(text) +
-                                       ": expected a whole number from 0 to 18446744073709551615"};
-  if (text.empty() || text.size() > 20) throw bad;
+  const auto bad = [&text] {
+    return CliError{STATUS_USAGE, "--seed " + Printable(text) +
+                                      ": expected a whole number from 0 to 18446744073709551615"};
+  };
+  if (text.empty() || text.size() > 20) throw bad();
   std::uint64_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') throw bad;
+    if (c < '0' || c > '9') throw bad();
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) throw bad;
+    if (value > (UINT64_MAX - digit) / 10) throw bad();
     value = value * 10 + digit;
   }
   return value;

@@ -135,11 +135,11 @@ TEST(HostileInputTest, InvalidBytesStopTheRunWithOneLine) {
   const Case cases[] = {
       {"random binary bytes", binary, FirstInvalidTokenLine(binary)},
       {"a NUL byte alone", std::string("sal\n\0\n", 6),
-       "dictionary.txt:2: Invalid character in word \"\\x00\""},
+       R"(dictionary.txt:2: Invalid character in word "\x00")"},
       {"a byte-order mark", "\xef\xbb\xbfsal\nlo\n",
-       "dictionary.txt:1: Invalid character in word \"\\xef\\xbb\\xbfsal\""},
+       R"(dictionary.txt:1: Invalid character in word "\xef\xbb\xbfsal")"},
       {"letters above ASCII", "lo\ncaf\xc3\xa9\n",
-       "dictionary.txt:2: Invalid character in word \"caf\\xc3\\xa9\""},
+       R"(dictionary.txt:2: Invalid character in word "caf\xc3\xa9")"},
       {"line 20001, past the first read blocks", manyLines + "Sal\n",
        "dictionary.txt:20001: Invalid character in word \"Sal\""},
       {"a word of 70001 bytes across a read block", "sal\nlo\n" + std::string(70'000, 'a') + "X\n",
@@ -154,7 +154,7 @@ TEST(HostileInputTest, InvalidBytesStopTheRunWithOneLine) {
     EXPECT_EQ(result.exitCode, 1) << c.name;
     EXPECT_EQ(result.out, "") << c.name;
     EXPECT_EQ(Lines(result.err), 1) << c.name << ": " << result.err;
-    EXPECT_EQ(result.err.rfind(std::string("Basic_Grilex_Solver: ") + c.where, 0), 0u)
+    EXPECT_EQ(result.err.rfind(std::string("Basic_Grilex_Solver: ") + c.where, 0), 0U)
         << c.name << ": " << result.err;
     EXPECT_FALSE(dir.Exists(kReport)) << c.name;
     EXPECT_EQ(dir.Read(kFound), "old\n") << c.name;
@@ -327,7 +327,7 @@ TEST(HeavyInputTest, DictionaryOfHundredMegabytes) {
     copies.push_back(std::move(copy));
   }
   std::string dictionary;
-  for (std::size_t i = 0; dictionary.size() < 100u << 20; ++i) dictionary += copies[i % 4];
+  for (std::size_t i = 0; dictionary.size() < 100U << 20; ++i) dictionary += copies[i % 4];
   const TempDir dir;
   dir.Write("dictionary.txt", dictionary);
   dictionary.clear();
