@@ -7,20 +7,23 @@
 #include <optional>
 #include <string>
 
+#include "support/basic_solver_texts.h"
 #include "support/process.h"
 
 namespace {
 
+using grilex_test::Console;
+using grilex_test::kPrompt;
+using grilex_test::kTenWords;
+using grilex_test::kTenWordsFound;
+using grilex_test::kTenWordsPlain;
+using grilex_test::Lines;
 using grilex_test::Process;
 using grilex_test::ProcessResult;
 using grilex_test::RunProgram;
 using grilex_test::TempDir;
 
 const char* const kProgram = GRILEX_BASIC_SOLVER;
-const char* const kPrompt = "Show board? (y/n):  ";
-const char* const kTenWords = "a ai aim aaa lo moa nil sal salon sea\n";
-const char* const kTenWordsPlain = "1\ta\n2\tlo\n3\tsal\n4\tsalon\n5\tai\n6\tmoa\n";
-const char* const kTenWordsFound = "a\nai\nlo\nmoa\nsal\nsalon\n";
 const char* const kSalDetail =
     "Word: sal\n"
     "Number of Words: 1\n"
@@ -29,14 +32,6 @@ const char* const kSalDetail =
     "  o   's'  'a'   e  \t  0    1    2    0  \n"
     "  m    a    i    e  \t  0    0    0    0  \n"
     "\n";
-
-std::string Console(int count, const std::string& report) {
-  return std::to_string(count) + " words loaded.\n\n" + kPrompt + "\n" + report;
-}
-
-int Lines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 TEST(BasicSolverTest, RunsMatchByteForByte) {
   struct Case {
