@@ -407,18 +407,11 @@ struct Engine::Walk {
       ++length;
     }
     path[depth] = cell;
-    const std::uint64_t bit = std::uint64_t{1} << cell;
-    if (board.firstLetter[cell] < 0) {
-      // An empty cell adds no letter, so many paths reach it at the same node.
-      // A walk from here can find nothing that the walk made earlier from the
-      // same cell and node, with fewer cells taken, did not find first.
-      if (!firstVisit(cell, View::Key(node), used | bit)) return;
-    } else if (trie.IsWord(node) && length >= minLength) {
-      record(View::Key(node), length, depth + 1);
-    }
+    if (trie.IsWord(node) && length >= minLength) record(View::Key(node), length, depth + 1);
     // Most visits end here: no neighbour's first letter continues the trie.
     if (!trie.MayContinue(node, board.neighbourLetters[cell])) return;
 
+    const std::uint64_t bit = std::uint64_t{1} << cell;
     used |= bit;
     // The visits leave `used` as they found it, so the mask stays true.
     Ref kids[8];
@@ -468,38 +461,6 @@ struct Engine::Walk {
     if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
   }
 
-  // Records the walk from `cell` at the node of `key` with the cells `taken`
-  // on the path; false when an earlier one from there took only some of them.
-  bool firstVisit(int cell, std::uint64_t key, std::uint64_t taken) {
-    if (2 * (out.visitCount + 1) > out.visits.size()) growVisits();
-    const std::size_t mask = out.visits.size() - 1;
-    std::size_t slot = visitSlot(cell, key, mask);
-    for (; out.visits[slot].node != 0; slot = (slot + 1) & mask) {
-      const Solution::Visit& visit = out.visits[slot];
-      if (visit.node == key + 1 && visit.cell == cell && (visit.used & ~taken) == 0) return false;
-    }
-    out.visits[slot] = {key + 1, taken, cell};
-    ++out.visitCount;
-    return true;
-  }
-
-  static std::size_t visitSlot(int cell, std::uint64_t key, std::size_t mask) {
-    return hashKey(key * 64 + static_cast<std::uint64_t>(cell), mask);
-  }
-
-  void growVisits() {
-    std::vector<Solution::Visit> old(std::max<std::size_t>(out.visits.size() * 2, 64),
-                                     Solution::Visit{0, 0, 0});
-    old.swap(out.visits);
-    const std::size_t mask = out.visits.size() - 1;
-    for (const Solution::Visit& visit : old) {
-      if (visit.node == 0) continue;
-      std::size_t slot = visitSlot(visit.cell, visit.node - 1, mask);
-      while (out.visits[slot].node != 0) slot = (slot + 1) & mask;
-      out.visits[slot] = visit;
-    }
-  }
-
   void grow() {
     out.seen.assign(out.seen.size() * 2, 0);
     for (const Solution::Entry& entry : out.entries) insertKey(out.seen, entry.node);
@@ -515,10 +476,6 @@ void Engine::Solve(const Board& board, Solution& solution) const {
     solution.seen.resize(256);
   } else {
     std::fill(solution.seen.begin(), solution.seen.end(), 0);
-  }
-  if (solution.visitCount > 0) {
-    std::fill(solution.visits.begin(), solution.visits.end(), Solution::Visit{0, 0, 0});
-    solution.visitCount = 0;
   }
   const auto length = static_cast<std::size_t>(minLength);
   if (packed.empty()) {

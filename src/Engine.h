@@ -104,16 +104,6 @@ class Solution {
   // Open-addressed set of the word nodes already reported, each kept as its
   // node's key plus 1 so that 0 marks a free slot; size a power of 2.
   std::vector<std::uint64_t> seen;
-  // Open-addressed record of the walks already made from an empty cell: the
-  // cell, its node's key plus 1 (0 marks a free slot) and the cells then on
-  // the path. Several records may share a cell and node.
-  struct Visit {
-    std::uint64_t node;
-    std::uint64_t used;
-    int cell;
-  };
-  std::vector<Visit> visits;
-  std::size_t visitCount = 0;
 };
 
 class Engine {
