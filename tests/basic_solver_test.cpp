@@ -14,6 +14,7 @@ namespace {
 
 using grilex_test::Console;
 using grilex_test::kPrompt;
+using grilex_test::kSalDetail;
 using grilex_test::kTenWords;
 using grilex_test::kTenWordsFound;
 using grilex_test::kTenWordsPlain;
@@ -24,14 +25,6 @@ using grilex_test::RunProgram;
 using grilex_test::TempDir;
 
 const char* const kProgram = GRILEX_BASIC_SOLVER;
-const char* const kSalDetail =
-    "Word: sal\n"
-    "Number of Words: 1\n"
-    "  a    u    c    o  \t  0    0    0    0  \n"
-    "  n   'l'   n    i  \t  0    3    0    0  \n"
-    "  o   's'  'a'   e  \t  0    1    2    0  \n"
-    "  m    a    i    e  \t  0    0    0    0  \n"
-    "\n";
 
 TEST(BasicSolverTest, RunsMatchByteForByte) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/basic_solver_texts.h"
 #include "support/process.h"
 
 namespace {
@@ -53,14 +54,7 @@ TEST(GrilexTest, PlainReportFollowsDiscoveryOrder) {
 
 TEST(GrilexTest, DetailedReportFramesThePath) {
   SolverFixture fixture("sal", kBuiltIn);
-  EXPECT_EQ(fixture.Solve(true),
-            "Word: sal\n"
-            "Number of Words: 1\n"
-            "  a    u    c    o  \t  0    0    0    0  \n"
-            "  n   'l'   n    i  \t  0    3    0    0  \n"
-            "  o   's'  'a'   e  \t  0    1    2    0  \n"
-            "  m    a    i    e  \t  0    0    0    0  \n"
-            "\n");
+  EXPECT_EQ(fixture.Solve(true), grilex_test::kSalDetail);
   EXPECT_EQ(fixture.Solve(false), "1\tsal\n");
 }
 
