@@ -39,6 +39,13 @@ const char kWeighted[] =
     "eeeeeeeeeeeeaaaaaaaaaiiiiiiiiioooooooonnnnnnrrrrrrttttttllllssssuuuudddd"
     "gggbbccmmppffhhvvwwyykjxqz";
 
+// The 4 x 4 grid of 16 cells given row by row.
+BoardGrid gridOf(const std::vector<std::string>& cells) {
+  BoardGrid grid;
+  for (std::size_t cell = 0; cell < 16; ++cell) grid[cell / 4][cell % 4] = cells[cell];
+  return grid;
+}
+
 std::vector<std::string> randomCells(std::mt19937& random, int count, bool weighted, bool unusual) {
   static const char* const kMulti[] = {"qu", "th", "er", "in", "ing"};
   std::vector<std::string> cells;
@@ -162,8 +169,7 @@ TEST_F(EngineTest, MatchesTheFourByFourSolverOnRandomBoards) {
       // and empty cells.
       const std::vector<std::string> cells =
           randomCells(random, 16, round % 3 != 0, round % 4 == 3);
-      BoardGrid grid;
-      for (std::size_t cell = 0; cell < 16; ++cell) grid[cell / 4][cell % 4] = cells[cell];
+      const BoardGrid grid = gridOf(cells);
       solver.SetBoard(grid);
       std::ostringstream report;
       solver.SolveBoard(false, report);
@@ -250,8 +256,7 @@ TEST_F(EngineTest, BoardsFullOfEmptyCells) {
   Solution solution;
   for (int round = 0; round < 40; ++round) {
     const std::vector<std::string> cells = cellsWithHoles(16, round % 2 == 0 ? 3 : 4);
-    BoardGrid grid;
-    for (std::size_t cell = 0; cell < 16; ++cell) grid[cell / 4][cell % 4] = cells[cell];
+    const BoardGrid grid = gridOf(cells);
     solver.SetBoard(grid);
     std::ostringstream report;
     solver.SolveBoard(false, report);
