@@ -121,10 +121,15 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
     // neighbours are looked at, so it is never taken as one.
     while (count < 8) neighbours[cell][count++] = static_cast<std::uint8_t>(cell);
   }
+  singleLetters = std::all_of(cells.begin(), cells.end(),
+                              [](const std::string& text) { return text.size() == 1; });
   for (int cell = 0; cell < rows * cols; ++cell) {
     neighbourLetters[cell] = 0;
+    std::fill(std::begin(letterWays[cell]), std::end(letterWays[cell]), 0);
     for (int k = 0; k < neighbourCount[cell]; ++k) {
-      neighbourLetters[cell] |= letterBit[neighbours[cell][k]];
+      const int neighbour = neighbours[cell][k];
+      neighbourLetters[cell] |= letterBit[neighbour];
+      if (firstLetter[neighbour] >= 0) letterWays[cell][firstLetter[neighbour]] |= 1U << k;
     }
   }
 }
@@ -228,6 +233,30 @@ struct Engine::PackedTrie {
                           : here.first + bitCount(here.mask & (board.letterBit[neighbour] - 1));
       kids[k] = kid;
       prefetch(nodes + kid);
+    }
+    return viable;
+  }
+  // As Expand, for a board whose cells all hold one letter: looks only at
+  // the letters that continue the trie, usually one or two, rather than at
+  // all eight neighbours.
+  unsigned ExpandByLetter(Ref node, const Board& board, int cell, std::uint64_t used,
+                          Ref* kids) const {
+    const PackedNode here = nodes[node];
+    const std::uint8_t* ways = board.letterWays[cell];
+    unsigned viable = 0;
+    for (std::uint32_t letters = here.mask & board.neighbourLetters[cell]; letters != 0;
+         letters &= letters - 1) {
+      const int letter = lowestBit(letters);
+      const Ref kid = here.first + bitCount(here.mask & ((std::uint32_t{1} << letter) - 1));
+      prefetch(nodes + kid);
+      const unsigned found = ways[letter];
+      viable |= found;
+      for (unsigned left = found; left != 0; left &= left - 1) kids[lowestBit(left)] = kid;
+    }
+    const std::uint8_t* next = board.neighbours[cell];
+    for (unsigned left = viable; left != 0; left &= left - 1) {
+      const int k = lowestBit(left);
+      viable &= ~(static_cast<unsigned>((used >> next[k]) & 1U) << k);
     }
     return viable;
   }
@@ -376,7 +405,7 @@ Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
 // only the cells of its path, as ints, and spells a word from them when it
 // finds one: stores of chars could alias anything and would make the compiler
 // reload every field after each letter.
-template <class View>
+template <class View, bool kSingle>
 struct Engine::Walk {
   using Ref = typename View::Ref;
 
@@ -397,7 +426,9 @@ struct Engine::Walk {
   }
 
   void Enter(int cell, Ref node, std::size_t length, int depth) {
-    if (board.manyLetters[cell]) {
+    if (kSingle) {
+      ++length;
+    } else if (board.manyLetters[cell]) {
       const std::string& text = board.cells[static_cast<std::size_t>(cell)];
       for (std::size_t i = 1; i < text.size(); ++i) {
         if (!trie.Step(node, text[i] - 'a')) return;
@@ -415,7 +446,12 @@ struct Engine::Walk {
     used |= bit;
     // The visits leave `used` as they found it, so the mask stays true.
     Ref kids[8];
-    unsigned viable = trie.Expand(node, board, cell, used, kids);
+    unsigned viable = 0;
+    if constexpr (kSingle) {
+      viable = trie.ExpandByLetter(node, board, cell, used, kids);
+    } else {
+      viable = trie.Expand(node, board, cell, used, kids);
+    }
     const std::uint8_t* next = board.neighbours[cell];
     while (viable != 0) {
       const int k = lowestBit(viable);
@@ -443,10 +479,10 @@ struct Engine::Walk {
     for (std::size_t step = 0; step < steps; ++step) {
       const int cell = path[step];
       cells[step] = static_cast<std::uint8_t>(cell);
-      if (board.manyLetters[cell]) {
+      if (!kSingle && board.manyLetters[cell]) {
         const std::string& text = board.cells[static_cast<std::size_t>(cell)];
         word = std::copy(text.begin(), text.end(), word);
-      } else if (board.firstLetter[cell] >= 0) {
+      } else if (kSingle || board.firstLetter[cell] >= 0) {
         *word++ = static_cast<char>('a' + board.firstLetter[cell]);
       }
     }
@@ -479,9 +515,11 @@ void Engine::Solve(const Board& board, Solution& solution) const {
   }
   const auto length = static_cast<std::size_t>(minLength);
   if (packed.empty()) {
-    Walk<DirectTrie>{DirectTrie{root}, board, solution, length}.Start();
+    Walk<DirectTrie, false>{DirectTrie{root}, board, solution, length}.Start();
+  } else if (board.singleLetters) {
+    Walk<PackedTrie, true>{PackedTrie{packed.data()}, board, solution, length}.Start();
   } else {
-    Walk<PackedTrie>{PackedTrie{packed.data()}, board, solution, length}.Start();
+    Walk<PackedTrie, false>{PackedTrie{packed.data()}, board, solution, length}.Start();
   }
 }
 

@@ -63,8 +63,14 @@ class Board {
   std::uint32_t letterBit[MAX_CELLS];
   // The bits of the first letters of each cell's neighbours, together.
   std::uint32_t neighbourLetters[MAX_CELLS];
+  // For each cell and letter, bit k for each neighbour `neighbours[cell][k]`
+  // whose first letter it is.
+  std::uint8_t letterWays[MAX_CELLS][NUM_CHARS];
   // True for a cell of two letters or more.
   bool manyLetters[MAX_CELLS];
+  // True when every cell holds exactly one letter, the common case, which
+  // the search takes without the branches for the other kinds of cell.
+  bool singleLetters;
 };
 
 // The words found by one search, in the order the search met them, with the
@@ -144,7 +150,7 @@ class Engine {
   };
   struct DirectTrie;
   struct PackedTrie;
-  template <class View>
+  template <class View, bool kSingle>
   struct Walk;
 
   const Dictionary::Node* root;
