@@ -149,15 +149,24 @@ class Engine {
     std::uint32_t first;
   };
   struct DirectTrie;
+  template <class Bits>
   struct PackedTrie;
   template <class View, bool kSingle>
   struct Walk;
+
+  // The search over the packed trie, counting bits with `Bits::Count`.
+  template <class Bits>
+  void SolvePacked(const Board& board, Solution& solution) const;
+  // SolvePacked built for processors that count bits in one instruction;
+  // called only when `popcount` says this one does.
+  void SolvePackedPopcount(const Board& board, Solution& solution) const;
 
   const Dictionary::Node* root;
   int minLength;
   // Empty for a direct engine; the root is node 0, and each level of the
   // trie follows the one above it.
   std::vector<PackedNode> packed;
+  bool popcount = false;
 };
 
 }  // namespace grilex

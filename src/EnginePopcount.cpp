@@ -1,0 +1,30 @@
+// The packed search built for processors that count bits in one instruction:
+// on x86 the build turns that instruction on for this file alone, and the
+// engine calls in only after asking the processor for it.
+#include <bitset>
+#include <cstdint>
+
+#include "Engine.h"
+#include "EngineSearch.h"
+
+namespace grilex {
+
+namespace {
+
+struct HardwareBits {
+  static std::uint32_t Count(std::uint32_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::uint32_t>(__builtin_popcount(bits));
+#else
+    return static_cast<std::uint32_t>(std::bitset<32>(bits).count());
+#endif
+  }
+};
+
+}  // namespace
+
+void Engine::SolvePackedPopcount(const Board& board, Solution& solution) const {
+  SolvePacked<HardwareBits>(board, solution);
+}
+
+}  // namespace grilex

@@ -1,0 +1,254 @@
+// The search over a board, shared by the engine's two builds of it: one for
+// any processor of the family, in Engine.cpp, and one for processors that
+// count the bits of a word in one instruction, in EnginePopcount.cpp. Each
+// build brings its own type for counting bits, so that the templates here are
+// different entities in each and the linker never takes one for the other.
+// Only the engine includes this header.
+#ifndef GRILEX_ENGINE_SEARCH_H_
+#define GRILEX_ENGINE_SEARCH_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+
+namespace grilex {
+namespace search {
+
+inline std::size_t hashKey(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+}
+
+// Adds `key` to the open-addressed `table` of keys plus 1; false when it was
+// already there.
+inline bool insertKey(std::vector<std::uint64_t>& table, std::uint64_t key) {
+  const std::size_t mask = table.size() - 1;
+  const std::uint64_t stored = key + 1;
+  for (std::size_t slot = hashKey(key, mask);; slot = (slot + 1) & mask) {
+    if (table[slot] == stored) return false;
+    if (table[slot] == 0) {
+      table[slot] = stored;
+      return true;
+    }
+  }
+}
+
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
+// WordPoints of each length up to 8.
+constexpr int kPoints[9] = {0, 0, 0, 1, 1, 2, 3, 5, 11};
+
+// The index of the lowest set bit of `bits`, which is not 0.
+inline int lowestBit(unsigned bits) {
+#if defined(__GNUC__)
+  return __builtin_ctz(bits);
+#else
+  int index = 0;
+  while ((bits & 1U) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
+}  // namespace search
+
+// The engine's packed copy of the trie, one node a number; `Bits::Count`
+// counts the set bits of a mask.
+template <class Bits>
+struct Engine::PackedTrie {
+  using Ref = std::uint32_t;
+
+  const PackedNode* nodes;
+
+  static Ref Root() { return 0; }
+  bool IsWord(Ref node) const { return (nodes[node].mask >> 31) != 0; }
+  bool MayContinue(Ref node, std::uint32_t letters) const {
+    return (nodes[node].mask & letters) != 0;
+  }
+  static std::uint64_t Key(Ref node) { return node; }
+  bool Step(Ref& node, int slot) const {
+    const PackedNode here = nodes[node];
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    if ((here.mask & bit) == 0) return false;
+    node = here.first + Bits::Count(here.mask & (bit - 1));
+    return true;
+  }
+  // As DirectTrie::Expand, and asks for the nodes of the neighbours worth a
+  // visit to be fetched, so that their cache misses overlap rather than
+  // coming one visit at a time.
+  unsigned Expand(Ref node, const Board& board, int cell, std::uint64_t used, Ref* kids) const {
+    const PackedNode here = nodes[node];
+    const std::uint8_t* next = board.neighbours[cell];
+    unsigned viable = 0;
+    // All eight, padding included: a loop of fixed length has no exit to
+    // mispredict.
+    for (int k = 0; k < 8; ++k) {
+      const int neighbour = next[k];
+      const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
+      const unsigned fits = (here.mask & board.letterBit[neighbour]) != 0 ? 1U : 0U;
+      viable |= (free & fits) << k;
+    }
+    for (unsigned left = viable; left != 0; left &= left - 1) {
+      const int k = search::lowestBit(left);
+      const int neighbour = next[k];
+      const Ref kid = board.firstLetter[neighbour] < 0
+                          ? node
+                          : here.first + Bits::Count(here.mask & (board.letterBit[neighbour] - 1));
+      kids[k] = kid;
+      search::prefetch(nodes + kid);
+    }
+    return viable;
+  }
+  // As Expand, for a board whose cells all hold one letter: looks only at
+  // the letters that continue the trie, usually one or two, rather than at
+  // all eight neighbours.
+  unsigned ExpandByLetter(Ref node, const Board& board, int cell, std::uint64_t used,
+                          Ref* kids) const {
+    const PackedNode here = nodes[node];
+    const std::uint8_t* ways = board.letterWays[cell];
+    unsigned viable = 0;
+    for (std::uint32_t letters = here.mask & board.neighbourLetters[cell]; letters != 0;
+         letters &= letters - 1) {
+      const int letter = search::lowestBit(letters);
+      const Ref kid = here.first + Bits::Count(here.mask & ((std::uint32_t{1} << letter) - 1));
+      search::prefetch(nodes + kid);
+      const unsigned found = ways[letter];
+      viable |= found;
+      for (unsigned left = found; left != 0; left &= left - 1) kids[search::lowestBit(left)] = kid;
+    }
+    const std::uint8_t* next = board.neighbours[cell];
+    for (unsigned left = viable; left != 0; left &= left - 1) {
+      const int k = search::lowestBit(left);
+      viable &= ~(static_cast<unsigned>((used >> next[k]) & 1U) << k);
+    }
+    return viable;
+  }
+};
+
+// One search over one board. The recursion passes only the cell, the trie
+// node after its first letter, the length of the string so far and the
+// depth; the rest lives here and in the solution's buffers. The walk keeps
+// only the cells of its path, as ints, and spells a word from them when it
+// finds one: stores of chars could alias anything and would make the compiler
+// reload every field after each letter.
+template <class View, bool kSingle>
+struct Engine::Walk {
+  using Ref = typename View::Ref;
+
+  const View trie;
+  const Board& board;
+  Solution& out;
+  std::size_t minLength;
+  std::uint64_t used = 0;
+  int path[MAX_CELLS] = {};
+
+  void Start() {
+    for (int cell = 0; cell < board.CellCount(); ++cell) {
+      Ref node = trie.Root();
+      const int first = board.firstLetter[cell];
+      if (first >= 0 && !trie.Step(node, first)) continue;
+      Enter(cell, node, 0, 0);
+    }
+  }
+
+  void Enter(int cell, Ref node, std::size_t length, int depth) {
+    if (!kSingle && board.manyLetters[cell]) {
+      const std::string& text = board.cells[static_cast<std::size_t>(cell)];
+      for (std::size_t i = 1; i < text.size(); ++i) {
+        if (!trie.Step(node, text[i] - 'a')) return;
+      }
+      length += text.size();
+    } else if (kSingle || board.firstLetter[cell] >= 0) {
+      ++length;
+    }
+    path[depth] = cell;
+    if (trie.IsWord(node) && length >= minLength) record(View::Key(node), length, depth + 1);
+    // Most visits end here: no neighbour's first letter continues the trie.
+    if (!trie.MayContinue(node, board.neighbourLetters[cell])) return;
+
+    const std::uint64_t bit = std::uint64_t{1} << cell;
+    used |= bit;
+    // The visits leave `used` as they found it, so the mask stays true.
+    Ref kids[8];
+    unsigned viable = 0;
+    if constexpr (kSingle) {
+      viable = trie.ExpandByLetter(node, board, cell, used, kids);
+    } else {
+      viable = trie.Expand(node, board, cell, used, kids);
+    }
+    const std::uint8_t* next = board.neighbours[cell];
+    while (viable != 0) {
+      const int k = search::lowestBit(viable);
+      viable &= viable - 1;
+      Enter(next[k], kids[k], length, depth + 1);
+    }
+    used &= ~bit;
+  }
+
+  void record(std::uint64_t key, std::size_t length, int pathLength) {
+    if (2 * (out.entries.size() + 1) > out.seen.size()) grow();
+    if (!search::insertKey(out.seen, key)) return;
+    Solution::Entry entry;
+    entry.node = key;
+    entry.wordOffset = static_cast<std::uint32_t>(out.textUsed);
+    entry.wordLength = static_cast<std::uint32_t>(length);
+    entry.pathOffset = static_cast<std::uint32_t>(out.pathsUsed);
+    entry.pathLength = static_cast<std::uint8_t>(pathLength);
+    out.entries.push_back(entry);
+    const auto steps = static_cast<std::size_t>(pathLength);
+    makeRoom(out.text, out.textUsed + length);
+    makeRoom(out.paths, out.pathsUsed + steps);
+    char* word = &out.text[out.textUsed];
+    std::uint8_t* cells = &out.paths[out.pathsUsed];
+    for (std::size_t step = 0; step < steps; ++step) {
+      const int cell = path[step];
+      cells[step] = static_cast<std::uint8_t>(cell);
+      if (!kSingle && board.manyLetters[cell]) {
+        const std::string& text = board.cells[static_cast<std::size_t>(cell)];
+        word = std::copy(text.begin(), text.end(), word);
+      } else if (kSingle || board.firstLetter[cell] >= 0) {
+        *word++ = static_cast<char>('a' + board.firstLetter[cell]);
+      }
+    }
+    out.textUsed += length;
+    out.pathsUsed += steps;
+    out.totalPoints += search::kPoints[std::min(length, std::size_t{8})];
+  }
+
+  // The buffers only grow, so that each word found is a plain copy.
+  template <class Buffer>
+  static void makeRoom(Buffer& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
+  }
+
+  void grow() {
+    out.seen.assign(out.seen.size() * 2, 0);
+    for (const Solution::Entry& entry : out.entries) search::insertKey(out.seen, entry.node);
+  }
+};
+
+template <class Bits>
+void Engine::SolvePacked(const Board& board, Solution& solution) const {
+  const auto length = static_cast<std::size_t>(minLength);
+  const PackedTrie<Bits> trie{packed.data()};
+  if (board.singleLetters) {
+    Walk<PackedTrie<Bits>, true>{trie, board, solution, length}.Start();
+  } else {
+    Walk<PackedTrie<Bits>, false>{trie, board, solution, length}.Start();
+  }
+}
+
+}  // namespace grilex
+
+#endif  // GRILEX_ENGINE_SEARCH_H_
