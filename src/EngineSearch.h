@@ -67,6 +67,7 @@ inline int lowestBit(unsigned bits) {
 // counts the set bits of a mask.
 template <class Bits>
 struct Engine::PackedTrie {
+  static constexpr std::uint32_t kLetterBits = (std::uint32_t{1} << NUM_CHARS) - 1;
   using Ref = std::uint32_t;
 
   const PackedNode* nodes;
@@ -114,23 +115,24 @@ struct Engine::PackedTrie {
   // the letters that continue the trie, usually one or two, rather than at
   // all eight neighbours.
   unsigned ExpandByLetter(Ref node, const Board& board, int cell, std::uint64_t used,
-                          Ref* kids) const {
+                          std::uint32_t wordBit, Ref* kids) const {
     const PackedNode here = nodes[node];
     const std::uint8_t* ways = board.letterWays[cell];
+    const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     for (std::uint32_t letters = here.mask & board.neighbourLetters[cell]; letters != 0;
          letters &= letters - 1) {
       const int letter = search::lowestBit(letters);
       const Ref kid = here.first + Bits::Count(here.mask & ((std::uint32_t{1} << letter) - 1));
-      search::prefetch(nodes + kid);
-      const unsigned found = ways[letter];
-      viable |= found;
-      for (unsigned left = found; left != 0; left &= left - 1) kids[search::lowestBit(left)] = kid;
-    }
-    const std::uint8_t* next = board.neighbours[cell];
-    for (unsigned left = viable; left != 0; left &= left - 1) {
-      const int k = search::lowestBit(left);
-      viable &= ~(static_cast<unsigned>((used >> next[k]) & 1U) << k);
+      const std::uint32_t kidMask = nodes[kid].mask & (wordBit | kLetterBits);
+      for (unsigned left = ways[letter]; left != 0; left &= left - 1) {
+        const int k = search::lowestBit(left);
+        kids[k] = kid;
+        const int neighbour = next[k];
+        const bool worth = ((used >> neighbour) & 1U) == 0 &&
+                           (kidMask & (wordBit | board.neighbourLetters[neighbour])) != 0;
+        viable |= (worth ? 1U : 0U) << k;
+      }
     }
     return viable;
   }
@@ -150,7 +152,6 @@ struct Engine::Walk {
   const Board& board;
   Solution& out;
   std::size_t minLength;
-  std::uint64_t used = 0;
   int path[MAX_CELLS] = {};
 
   void Start() {
@@ -158,11 +159,12 @@ struct Engine::Walk {
       Ref node = trie.Root();
       const int first = board.firstLetter[cell];
       if (first >= 0 && !trie.Step(node, first)) continue;
-      Enter(cell, node, 0, 0);
+      Enter(cell, node, 0, 0, 0);
     }
   }
 
-  void Enter(int cell, Ref node, std::size_t length, int depth) {
+  // Visits `cell` after the cells of `used`, with the trie at `node`.
+  void Enter(int cell, Ref node, std::size_t length, int depth, std::uint64_t used) {
     if (!kSingle && board.manyLetters[cell]) {
       const std::string& text = board.cells[static_cast<std::size_t>(cell)];
       for (std::size_t i = 1; i < text.size(); ++i) {
@@ -177,13 +179,12 @@ struct Engine::Walk {
     // Most visits end here: no neighbour's first letter continues the trie.
     if (!trie.MayContinue(node, board.neighbourLetters[cell])) return;
 
-    const std::uint64_t bit = std::uint64_t{1} << cell;
-    used |= bit;
-    // The visits leave `used` as they found it, so the mask stays true.
+    used |= std::uint64_t{1} << cell;
     Ref kids[8];
     unsigned viable = 0;
     if constexpr (kSingle) {
-      viable = trie.ExpandByLetter(node, board, cell, used, kids);
+      const std::uint32_t wordBit = length + 1 >= minLength ? std::uint32_t{1} << 31 : 0;
+      viable = trie.ExpandByLetter(node, board, cell, used, wordBit, kids);
     } else {
       viable = trie.Expand(node, board, cell, used, kids);
     }
@@ -191,9 +192,8 @@ struct Engine::Walk {
     while (viable != 0) {
       const int k = search::lowestBit(viable);
       viable &= viable - 1;
-      Enter(next[k], kids[k], length, depth + 1);
+      Enter(next[k], kids[k], length, depth + 1, used);
     }
-    used &= ~bit;
   }
 
   void record(std::uint64_t key, std::size_t length, int pathLength) {
