@@ -129,9 +129,12 @@ struct Engine::PackedTrie {
         const int k = search::lowestBit(left);
         kids[k] = kid;
         const int neighbour = next[k];
-        const bool worth = ((used >> neighbour) & 1U) == 0 &&
-                           (kidMask & (wordBit | board.neighbourLetters[neighbour])) != 0;
-        viable |= (worth ? 1U : 0U) << k;
+        // Worked out without a branch: either test comes out true or false
+        // at random.
+        const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
+        const unsigned alive =
+            (kidMask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
+        viable |= (free & alive) << k;
       }
     }
     return viable;
