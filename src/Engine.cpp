@@ -95,13 +95,13 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
   singleLetters = std::all_of(cells.begin(), cells.end(),
                               [](const std::string& text) { return text.size() == 1; });
   for (int cell = 0; cell < rows * cols; ++cell) {
-    neighbourLetters[cell] = 0;
-    std::fill(std::begin(letterWays[cell]), std::end(letterWays[cell]), 0);
-    for (int k = 0; k < neighbourCount[cell]; ++k) {
-      const int neighbour = neighbours[cell][k];
-      neighbourLetters[cell] |= letterBit[neighbour];
-      if (firstLetter[neighbour] >= 0) letterWays[cell][firstLetter[neighbour]] |= 1U << k;
+    std::uint32_t letters = 0;
+    for (int k = 0; k < 8; ++k) {
+      const std::uint32_t letter = k < neighbourCount[cell] ? letterBit[neighbours[cell][k]] : 0;
+      wayLetters[cell][k] = letter;
+      letters |= letter;
     }
+    neighbourLetters[cell] = letters;
   }
 }
 

@@ -63,9 +63,9 @@ class Board {
   std::uint32_t letterBit[MAX_CELLS];
   // The bits of the first letters of each cell's neighbours, together.
   std::uint32_t neighbourLetters[MAX_CELLS];
-  // For each cell and letter, bit k for each neighbour `neighbours[cell][k]`
-  // whose first letter it is.
-  std::uint8_t letterWays[MAX_CELLS][NUM_CHARS];
+  // The bits of the first letters of each cell's neighbours, one by one in
+  // the order of `neighbours`; 0 past the last.
+  std::uint32_t wayLetters[MAX_CELLS][8];
   // True for a cell of two letters or more.
   bool manyLetters[MAX_CELLS];
   // True when every cell holds exactly one letter, the common case, which

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Engine.h"
 
 namespace grilex {
@@ -41,6 +45,30 @@ inline void prefetch(const void* address) {
   __builtin_prefetch(address);
 #else
   static_cast<void>(address);
+#endif
+}
+
+// Bit k set when `letters[k]` shares a bit with `mask`, for k from 0 to 7.
+inline unsigned continuingWaysPortable(const std::uint32_t* letters, std::uint32_t mask) {
+  unsigned ways = 0;
+  for (int k = 0; k < 8; ++k) ways |= ((letters[k] & mask) != 0 ? 1U : 0U) << k;
+  return ways;
+}
+
+// As continuingWaysPortable, in a few vector instructions where there are
+// some: a twentieth of the whole search.
+inline unsigned continuingWays(const std::uint32_t* letters, std::uint32_t mask) {
+#if defined(__SSE2__)
+  const __m128i both = _mm_set1_epi32(static_cast<int>(mask));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_cmpeq_epi32(
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(letters)), both), zero);
+  const __m128i high = _mm_cmpeq_epi32(
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(letters + 4)), both), zero);
+  const __m128i words = _mm_packs_epi32(low, high);
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(words, words))) & 0xFFU;
+#else
+  return continuingWaysPortable(letters, mask);
 #endif
 }
 
@@ -117,25 +145,20 @@ struct Engine::PackedTrie {
   unsigned ExpandByLetter(Ref node, const Board& board, int cell, std::uint64_t used,
                           std::uint32_t wordBit, Ref* kids) const {
     const PackedNode here = nodes[node];
-    const std::uint8_t* ways = board.letterWays[cell];
+    const std::uint32_t* letters = board.wayLetters[cell];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
-    for (std::uint32_t letters = here.mask & board.neighbourLetters[cell]; letters != 0;
-         letters &= letters - 1) {
-      const int letter = search::lowestBit(letters);
-      const Ref kid = here.first + Bits::Count(here.mask & ((std::uint32_t{1} << letter) - 1));
-      const std::uint32_t kidMask = nodes[kid].mask & (wordBit | kLetterBits);
-      for (unsigned left = ways[letter]; left != 0; left &= left - 1) {
-        const int k = search::lowestBit(left);
-        kids[k] = kid;
-        const int neighbour = next[k];
-        // Worked out without a branch: either test comes out true or false
-        // at random.
-        const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
-        const unsigned alive =
-            (kidMask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
-        viable |= (free & alive) << k;
-      }
+    for (unsigned left = search::continuingWays(letters, here.mask); left != 0; left &= left - 1) {
+      const int k = search::lowestBit(left);
+      const Ref kid = here.first + Bits::Count(here.mask & (letters[k] - 1));
+      kids[k] = kid;
+      const int neighbour = next[k];
+      // Worked out without a branch: either test comes out true or false
+      // at random.
+      const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
+      const unsigned alive =
+          (nodes[kid].mask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
+      viable |= (free & alive) << k;
     }
     return viable;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Dictionary.h"
+#include "EngineSearch.h"
 #include "Grilex.h"
 #include "support/process.h"
 #include "support/reference_search.h"
@@ -434,6 +436,31 @@ TEST(EngineBoard, EmptyDictionaryAndZeroMinimum) {
     engine.Solve(board, solution);
     EXPECT_EQ(solutionWords(solution), std::vector<std::string>{"a"});
   }
+}
+
+// The vector form of the neighbour test against the plain loop that stands
+// in for it where there are no vector instructions.
+TEST(EngineSearch, VectorWaysMatchThePlainLoop) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> letter(0, NUM_CHARS);
+  for (int round = 0; round < 20000; ++round) {
+    std::uint32_t letters[8];
+    // One letter bit a neighbour, or 0 for a place past the last neighbour.
+    for (std::uint32_t& bit : letters) {
+      const int which = letter(random);
+      bit = which == NUM_CHARS ? 0 : std::uint32_t{1} << which;
+    }
+    // A node's mask: some children and maybe the word bit.
+    const std::uint32_t mask = static_cast<std::uint32_t>(random()) & 0x83FFFFFFU;
+    ASSERT_EQ(grilex::search::continuingWays(letters, mask),
+              grilex::search::continuingWaysPortable(letters, mask))
+        << std::hex << mask;
+  }
+  const std::uint32_t none[8] = {};
+  EXPECT_EQ(grilex::search::continuingWays(none, 0xFFFFFFFFU), 0U);
+  const std::uint32_t all[8] = {1, 2, 4, 8, 16, 32, 64, 1U << 25};
+  EXPECT_EQ(grilex::search::continuingWays(all, 0x03FFFFFFU), 0xFFU);
+  EXPECT_EQ(grilex::search::continuingWays(all, 0x80000000U), 0U);
 }
 
 }  // namespace
