@@ -52,6 +52,38 @@ int WordPoints(int length) {
   return 11;
 }
 
+namespace {
+
+// Which cells touch which, which depends only on the board's shape.
+struct Shape {
+  std::uint8_t neighbourCount[MAX_CELLS] = {};
+  std::uint8_t neighbours[MAX_CELLS][8] = {};
+
+  constexpr Shape(int rows, int cols) {
+    for (int cell = 0; cell < rows * cols; ++cell) {
+      const int row = cell / cols;
+      const int col = cell % cols;
+      int count = 0;
+      for (const auto& step : kSteps) {
+        const int r = row + step[0];
+        const int c = col + step[1];
+        if (r >= 0 && r < rows && c >= 0 && c < cols) {
+          neighbours[cell][count++] = static_cast<std::uint8_t>(r * cols + c);
+        }
+      }
+      neighbourCount[cell] = static_cast<std::uint8_t>(count);
+      // The cell itself fills the rest: it is always on the path when its
+      // neighbours are looked at, so it is never taken as one.
+      while (count < 8) neighbours[cell][count++] = static_cast<std::uint8_t>(cell);
+    }
+  }
+};
+
+// The common board's, worked out by the compiler.
+constexpr Shape kStandardShape(BOARD_SIZE, BOARD_SIZE);
+
+}  // namespace
+
 Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
     : rows(rowCount), cols(colCount), cells(std::move(cellTexts)) {
   if (rows < 1 || cols < 1)
@@ -77,21 +109,12 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
     firstLetter[cell] = static_cast<std::int16_t>(first);
     manyLetters[cell] = text.size() > 1;
     letterBit[cell] = first < 0 ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << first;
-    const int row = cell / cols;
-    const int col = cell % cols;
-    std::uint8_t count = 0;
-    for (const auto& step : kSteps) {
-      const int r = row + step[0];
-      const int c = col + step[1];
-      if (r >= 0 && r < rows && c >= 0 && c < cols) {
-        neighbours[cell][count++] = static_cast<std::uint8_t>(r * cols + c);
-      }
-    }
-    neighbourCount[cell] = count;
-    // The cell itself fills the rest: it is always on the path when its
-    // neighbours are looked at, so it is never taken as one.
-    while (count < 8) neighbours[cell][count++] = static_cast<std::uint8_t>(cell);
   }
+  const auto cellCount = static_cast<std::size_t>(rows * cols);
+  const Shape& shape =
+      rows == BOARD_SIZE && cols == BOARD_SIZE ? kStandardShape : Shape(rows, cols);
+  std::copy(shape.neighbourCount, shape.neighbourCount + cellCount, neighbourCount);
+  std::copy(&shape.neighbours[0][0], &shape.neighbours[0][0] + 8 * cellCount, &neighbours[0][0]);
   singleLetters = std::all_of(cells.begin(), cells.end(),
                               [](const std::string& text) { return text.size() == 1; });
   for (int cell = 0; cell < rows * cols; ++cell) {
