@@ -110,7 +110,7 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
     manyLetters[cell] = text.size() > 1;
     letterBit[cell] = first < 0 ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << first;
   }
-  const auto cellCount = static_cast<std::size_t>(rows * cols);
+  const auto cellCount = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
   const Shape& shape =
       rows == BOARD_SIZE && cols == BOARD_SIZE ? kStandardShape : Shape(rows, cols);
   std::copy(shape.neighbourCount, shape.neighbourCount + cellCount, neighbourCount);
