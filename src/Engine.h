@@ -117,9 +117,9 @@ class Engine {
   // How the engine reads the dictionary. `Direct` walks the dictionary's own
   // trie and costs nothing to set up: the choice for one board or a few.
   // `Packed` first copies the trie into a compact array of 8 bytes a node,
-  // level by level, which searches about half as fast again but takes a pass
-  // over the whole trie to build (4.8 MB and about 17 ms on a few threads for
-  // a list of 274,000 words): the choice for many boards.
+  // level by level, which searches about twice as fast but takes a pass over
+  // the whole trie to build (4.8 MB and about 17 ms on a few threads for a
+  // list of 274,000 words): the choice for many boards.
   enum class Trie { Direct, Packed };
 
   // Searches `dictionary`, which must outlive the engine and not change while
