@@ -2,7 +2,7 @@
 // Grilex::SolveBoard with its plain report going nowhere, the engine on one
 // thread, and the engine on several threads sharing one dictionary. At the end
 // it prints the engine's rate over SolveBoard's, and each thread count's rate
-// over that many times the rate of one thread.
+// over that many times the rate of one thread, each the median of five runs.
 //
 // The boards are 4 x 4 with letters drawn uniformly from a fixed seed. The
 // word list is data/words.txt, or the file named by GRILEX_BENCH_WORDS.
@@ -96,7 +96,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" ||
+          run.error_occurred) {
+        continue;
+      }
       const auto rate = run.counters.find("items_per_second");
       if (rate == run.counters.end()) continue;
       const std::string name = run.benchmark_name();
@@ -144,7 +147,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  benchmark::RegisterBenchmark("SolveBoard", solveBoard)->Unit(benchmark::kMicrosecond);
+  // Medians of a few runs each: one run on a shared machine can be off by a
+  // tenth.
+  constexpr int kRepetitions = 5;
+  benchmark::RegisterBenchmark("SolveBoard", solveBoard)
+      ->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMicrosecond);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   std::vector<int> threadCounts;
   for (int threads = 1; threads < cores; threads *= 2) threadCounts.push_back(threads);
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
   for (const int threads : threadCounts) {
     benchmark::RegisterBenchmark("Engine", engine)
         ->Threads(threads)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
   }
