@@ -20,6 +20,7 @@
 #include "Engine.h"
 
 namespace grilex {
+// Helpers that count no bits, so that either build's copy serves both.
 namespace search {
 
 inline std::size_t hashKey(std::uint64_t key, std::size_t mask) {
@@ -95,7 +96,6 @@ inline int lowestBit(unsigned bits) {
 // counts the set bits of a mask.
 template <class Bits>
 struct Engine::PackedTrie {
-  static constexpr std::uint32_t kLetterBits = (std::uint32_t{1} << NUM_CHARS) - 1;
   using Ref = std::uint32_t;
 
   const PackedNode* nodes;
@@ -139,9 +139,12 @@ struct Engine::PackedTrie {
     }
     return viable;
   }
-  // As Expand, for a board whose cells all hold one letter: looks only at
-  // the letters that continue the trie, usually one or two, rather than at
-  // all eight neighbours.
+  // As Expand, for a board whose cells all hold one letter, and pickier: it
+  // tests the letters of all eight neighbours in one step, then looks at the
+  // child node of each that fits, and keeps the neighbour only when that node
+  // ends a word long enough to count or goes on with a letter next to it. A
+  // third of the visits would end at once otherwise. `wordBit` is the node
+  // mask's word bit when a word one letter longer counts, else 0.
   unsigned ExpandByLetter(Ref node, const Board& board, int cell, std::uint64_t used,
                           std::uint32_t wordBit, Ref* kids) const {
     const PackedNode here = nodes[node];
@@ -164,9 +167,10 @@ struct Engine::PackedTrie {
   }
 };
 
-// One search over one board. The recursion passes only the cell, the trie
-// node after its first letter, the length of the string so far and the
-// depth; the rest lives here and in the solution's buffers. The walk keeps
+// One search over one board; `kSingle` when every cell holds one letter. The
+// recursion passes only the cell, the trie node after its first letter, the
+// length of the string so far, the depth and the cells on the path; the rest
+// lives here and in the solution's buffers. The walk keeps
 // only the cells of its path, as ints, and spells a word from them when it
 // finds one: stores of chars could alias anything and would make the compiler
 // reload every field after each letter.
