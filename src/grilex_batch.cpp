@@ -1,18 +1,21 @@
 // grilex batch: many boards, one per line, solved on several threads sharing
 // one loaded dictionary, with one result line per board in input order.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "Engine.h"
+#include "InputBuffer.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "grilex_cli.h"
@@ -34,11 +37,23 @@ bool blank(const std::string& line) {
 }
 
 // The size of the input when it is a regular file, else 0.
-std::uintmax_t inputSize(const std::string& file) {
+std::uintmax_t inputSize(int fd) {
   struct stat status {};
-  const int result = file.empty() ? fstat(0, &status) : stat(file.c_str(), &status);
-  return result == 0 && S_ISREG(status.st_mode) ? static_cast<std::uintmax_t>(status.st_size) : 0;
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+             ? static_cast<std::uintmax_t>(status.st_size)
+             : 0;
 }
+
+// Closes the file batch opened, not standard input.
+struct InputFile {
+  int fd = 0;
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() {
+    if (fd > 0) close(fd);
+  }
+};
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -76,15 +91,19 @@ int RunBatch(int argc, char** argv) {
   return RunCommand(app, argc, argv, [&] {
     if (!boardOptions.size.empty()) ParseSize(boardOptions.size);
     if (file == "-") file.clear();
-    std::ifstream opened;
+    InputFile input;
     if (!file.empty()) {
-      opened.open(file, std::ios::binary);
-      if (!opened.is_open()) {
+      input.fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (input.fd < 0) {
         throw CliError{STATUS_FAILED,
                        "cannot read " + Printable(file) + ": " + std::strerror(errno)};
       }
     }
-    std::istream& in = file.empty() ? std::cin : opened;
+    // Standard input is read through a buffer of its own as well, never
+    // through std::cin, whose reads would flush std::cout from the worker
+    // threads while this one writes to it.
+    grilex::InputBuffer buffer(input.fd);
+    std::istream in(&buffer);
     const std::string inputName = file.empty() ? "standard input" : Printable(file);
 
     LoadedDictionary loaded;
@@ -103,9 +122,17 @@ int RunBatch(int argc, char** argv) {
       grilex::Solution& solution = solutions[static_cast<std::size_t>(worker)];
       for (std::size_t i = 0; i < chunk.count; ++i) {
         std::string& line = chunk.lines[i];
+        const long long number = chunk.firstLine + static_cast<long long>(i);
+        if (chunk.Cut(i)) {
+          ++result.failed;
+          result.err += "grilex: " + inputName + ", line " + std::to_string(number) +
+                        ": the line is " + std::to_string(chunk.lengths[i]) +
+                        " bytes long; no board is longer than " + std::to_string(MAX_BOARD_TEXT) +
+                        '\n';
+          continue;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (blank(line)) continue;
-        const long long number = chunk.firstLine + static_cast<long long>(i);
         try {
           const grilex::Board board = ParseBoard(line, boardOptions);
           engine.Solve(board, solution);
@@ -133,7 +160,7 @@ int RunBatch(int argc, char** argv) {
       }
     };
 
-    grilex::Progress progress(std::cerr, grilex::IsTerminal(2), inputSize(file));
+    grilex::Progress progress(std::cerr, grilex::IsTerminal(2), inputSize(input.fd));
     // Results shown on the same terminal as the bar must not be drawn over,
     // and boards typed at a terminal are answered one by one.
     const bool outputIsTerminal = grilex::IsTerminal(1);
@@ -145,9 +172,13 @@ int RunBatch(int argc, char** argv) {
     const auto emit = [&](grilex::LineChunk<ChunkResult>& chunk) {
       const ChunkResult& result = chunk.result;
       if (outputIsTerminal) progress.Hide();
+      // Flushed chunk by chunk, so that an output that cannot be written
+      // ends the run at once rather than when the input ends.
       std::cout.write(result.out.data(), static_cast<std::streamsize>(result.out.size()));
-      if (typed) std::cout.flush();
-      if (!std::cout) throw CliError{STATUS_FAILED, "cannot write standard output"};
+      if (!std::cout.flush()) {
+        buffer.Cancel();
+        throw CliError{STATUS_FAILED, "cannot write standard output"};
+      }
       if (!result.err.empty()) progress.Message(result.err);
       boards += result.boards;
       words += result.words;
@@ -158,12 +189,14 @@ int RunBatch(int argc, char** argv) {
 
     grilex::OrderedRunOptions options;
     options.jobs = jobs;
+    options.maxLineBytes = MAX_BOARD_TEXT;
     if (typed) options.chunkLines = 1;
+    int threads = jobs;
     try {
-      grilex::RunOrdered<ChunkResult>(in, options, work, emit);
-    } catch (const std::ios_base::failure&) {
+      threads = grilex::RunOrdered<ChunkResult>(in, options, work, emit);
+    } catch (const std::system_error& error) {
       progress.Finish();
-      throw CliError{STATUS_FAILED, "cannot read " + inputName};
+      throw CliError{STATUS_FAILED, "cannot read " + inputName + ": " + error.code().message()};
     } catch (...) {
       progress.Finish();
       throw;
@@ -175,7 +208,7 @@ int RunBatch(int argc, char** argv) {
     std::cerr << "grilex: " << boards << (boards == 1 ? " board, " : " boards, ") << words
               << (words == 1 ? " word, " : " words, ") << fixed(seconds, 3) << " seconds ("
               << fixed(seconds > 0 ? static_cast<double>(boards) / seconds : 0, 0)
-              << " boards/s on " << jobs << (jobs == 1 ? " thread)\n" : " threads)\n");
+              << " boards/s on " << threads << (threads == 1 ? " thread)\n" : " threads)\n");
     if (failed > 0) {
       throw CliError{STATUS_USAGE, std::to_string(failed) +
                                        (failed == 1 ? " line was" : " lines were") +

@@ -26,6 +26,10 @@ constexpr int STATUS_FAILED = 1;
 // Bad options, a bad board or a bad word to check.
 constexpr int STATUS_USAGE = 2;
 
+// The longest line batch reads as a board; longer lines are reported
+// without being kept.
+constexpr std::size_t MAX_BOARD_TEXT = 4096;
+
 // Ends a command: RunCommand prints "grilex: " and `message` on one line of
 // standard error and exits with `status`.
 struct CliError {

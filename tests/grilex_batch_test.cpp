@@ -261,6 +261,77 @@ TEST_F(BatchTest, AnOutputThatCannotBeWrittenEndsTheRunWithoutASummary) {
   EXPECT_EQ(result.err, "grilex: cannot write standard output\n");
 }
 
+// Every board of 2 x 2 cells over `letters`, one per line: hundreds of
+// thousands of short lines.
+std::string everyTwoByTwo(const std::string& letters) {
+  std::string boards;
+  for (const char a : letters)
+    for (const char b : letters)
+      for (const char c : letters)
+        for (const char d : letters) boards += {a, b, c, d, '\n'};
+  return boards;
+}
+
+TEST_F(BatchTest, StandardInputGivesWhatTheFileGivesByteForByte) {
+  const std::string input = everyTwoByTwo("abcdeilmnorstuvwxyz") + "no line feed";
+  ASSERT_GT(input.size(), 600'000U);
+  dir.Write("boards.txt", input);
+  const ProcessResult fromFile = grilex(dir, {"batch", "boards.txt", "-d", "words.txt", "-j", "3"});
+  ASSERT_EQ(fromFile.exitCode, 2) << fromFile.err;  // the last line is not a board
+  ASSERT_EQ(splitLines(fromFile.out).size(), 130'321U);
+  for (const char* jobs : {"1", "3", "8"}) {
+    const ProcessResult piped = grilex(dir, {"batch", "-d", "words.txt", "-j", jobs}, input);
+    EXPECT_EQ(piped.exitCode, 2) << jobs << " jobs";
+    EXPECT_TRUE(piped.out == fromFile.out) << jobs << " jobs: standard input lost or mixed results";
+    const ProcessResult redirected = RunProgram(
+        "/bin/sh",
+        {"-c", std::string(kGrilex) + " batch -d words.txt -j " + jobs + " < boards.txt"},
+        dir.path(), std::nullopt);
+    EXPECT_TRUE(redirected.out == fromFile.out) << jobs << " jobs, standard input from the file";
+  }
+}
+
+TEST_F(BatchTest, ALineLongerThanAnyBoardIsAnErrorForThatLineAlone) {
+  const std::string input = "rest/sale/tone/lira\n" + std::string(5'000'000, 'a') + "\nab/cd\n" +
+                            std::string(100'000, ' ') + "\nstone/tears\n";
+  dir.Write("boards.txt", input);
+  for (const bool fromFile : {true, false}) {
+    const ProcessResult result =
+        fromFile ? grilex(dir, {"batch", "boards.txt", "-d", "words.txt", "-j", "2"})
+                 : grilex(dir, {"batch", "-d", "words.txt", "-j", "2"}, input);
+    EXPECT_EQ(result.exitCode, 2);
+    const std::vector<std::string> out = splitLines(result.out);
+    ASSERT_EQ(out.size(), 3U) << result.out;
+    EXPECT_EQ(out[2].rfind("stone/tears\t", 0), 0U);
+    const std::vector<std::string> err = splitLines(result.err);
+    ASSERT_EQ(err.size(), 4U) << result.err;
+    const std::string where = fromFile ? "boards.txt" : "standard input";
+    EXPECT_EQ(err[0].rfind("grilex: " + where +
+                               ", line 2: the line is 5000000 bytes long; no board is longer than ",
+                           0),
+              0U)
+        << err[0];
+    EXPECT_EQ(err[1].rfind("grilex: " + where + ", line 4: the line is 100000 bytes long", 0), 0U);
+    EXPECT_EQ(err[3], "grilex: 2 lines were not a board (see above)");
+  }
+}
+
+TEST_F(BatchTest, AnOutputThatFailsEndsTheRunBeforeTheInputEnds) {
+  // Standard input stays open: the run must notice the failed write by
+  // itself, not when the input ends.
+  grilex_test::Process run(
+      "/bin/sh",
+      {"-c", std::string(kGrilex) + " batch -d words.txt -j 2 >/dev/full 2>err.txt; "
+                                    "echo \"status $?\""},
+      dir.path());
+  std::string boards;
+  for (int i = 0; i < 200; ++i) boards += "rest/sale/tone/lira\n";
+  run.Write(boards);
+  EXPECT_TRUE(run.WaitForOutput("status 1\n", 60));
+  const ProcessResult result = run.Finish();
+  EXPECT_EQ(dir.Read("err.txt"), "grilex: cannot write standard output\n");
+}
+
 TEST_F(BatchTest, SizeAndQuApplyToEveryLine) {
   const ProcessResult result = grilex(
       dir, {"batch", "-d", "words.txt", "--size", "2x3", "--qu", "-m", "1"}, "abcdef\nqaaaaa\n");
@@ -269,6 +340,31 @@ TEST_F(BatchTest, SizeAndQuApplyToEveryLine) {
   ASSERT_EQ(out.size(), 2U);
   EXPECT_EQ(out[0].rfind("abc/def\t", 0), 0U) << out[0];
   EXPECT_EQ(out[1].rfind("qu a a / a a a\t", 0), 0U) << out[1];
+}
+
+// Real address-space limits: left out of the sanitizer and valgrind runs.
+class BatchMemoryLimitTest : public BatchTest {};
+
+TEST_F(BatchMemoryLimitTest, ThreadsThatCannotStartLeaveTheRestToThoseThatDid) {
+  std::string input;
+  for (const std::string& board : mixedBoards(300)) input += board + '\n';
+  dir.Write("boards.txt", input);
+  const ProcessResult unlimited =
+      grilex(dir, {"batch", "boards.txt", "-d", "words.txt", "-j", "2"});
+  ASSERT_EQ(unlimited.exitCode, 0) << unlimited.err;
+  // 64 thread stacks do not fit in 200 MB of address space.
+  const ProcessResult limited = RunProgram(
+      "prlimit",
+      {"--as=209715200", "--", kGrilex, "batch", "boards.txt", "-d", "words.txt", "-j", "64"},
+      dir.path(), std::nullopt);
+  EXPECT_EQ(limited.signal, 0);
+  if (limited.exitCode == 0) {
+    EXPECT_EQ(limited.out, unlimited.out);
+    EXPECT_EQ(limited.err.find(" on 64 threads"), std::string::npos) << limited.err;
+  } else {
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_EQ(limited.err, "grilex: out of memory\n");
+  }
 }
 
 class RandomTest : public BatchTest {};

@@ -1,14 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "InputBuffer.h"
 #include "OrderedRun.h"
 
 namespace grilex {
@@ -145,6 +152,128 @@ TEST(RunOrderedTest, AFailureStopsTheRunAndIsThrownAgain) {
                  std::logic_error);
     EXPECT_EQ(lastEmitted, 101);
   }
+}
+
+// Hands out its text one byte per read and says nothing of what is ready, as
+// an unbuffered source would.
+class TrickleBuffer : public std::streambuf {
+ public:
+  explicit TrickleBuffer(std::string text) : text_(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == text_.size()) return traits_type::eof();
+    byte_ = text_[next_++];
+    setg(&byte_, &byte_, &byte_ + 1);
+    return traits_type::to_int_type(byte_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t next_ = 0;
+  char byte_ = 0;
+};
+
+TEST(RunOrderedTest, LongLinesAreCutButCountedWhole) {
+  const std::string longLine(100'000, 'x');
+  const std::string input = "short\n" + longLine + "\nexactly10!\n" + longLine;
+  for (const bool trickle : {false, true}) {
+    TrickleBuffer trickled(input);
+    std::istringstream whole(input);
+    std::istream in(trickle ? static_cast<std::streambuf*>(&trickled) : whole.rdbuf());
+    std::vector<std::string> lines;
+    std::vector<std::uint64_t> lengths;
+    std::vector<bool> cut;
+    std::uint64_t bytes = 0;
+    OrderedRunOptions options;
+    options.jobs = 2;
+    options.chunkLines = 3;
+    options.maxLineBytes = 10;
+    RunOrdered<int>(
+        in, options, [](int, LineChunk<int>&) {},
+        [&](LineChunk<int>& chunk) {
+          bytes += chunk.bytes;
+          for (std::size_t i = 0; i < chunk.count; ++i) {
+            lines.push_back(chunk.lines[i]);
+            lengths.push_back(chunk.lengths[i]);
+            cut.push_back(chunk.Cut(i));
+          }
+        });
+    EXPECT_EQ(lines, (std::vector<std::string>{"short", "xxxxxxxxxx", "exactly10!", "xxxxxxxxxx"}));
+    EXPECT_EQ(lengths, (std::vector<std::uint64_t>{5, 100'000, 10, 100'000}));
+    EXPECT_EQ(cut, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(bytes, input.size());
+  }
+}
+
+TEST(RunOrderedTest, ATiedStreamIsNotFlushedByTheReading) {
+  // Reading a stream through its operators flushes the stream tied to it;
+  // the run must not do that from its threads, where it would race with the
+  // caller's own writes.
+  class CountingBuffer : public std::streambuf {
+   public:
+    int syncs = 0;
+
+   protected:
+    int sync() override {
+      ++syncs;
+      return 0;
+    }
+  } counting;
+  std::ostream tied(&counting);
+  std::istringstream in(numberedLines(500));
+  in.tie(&tied);
+  OrderedRunOptions options;
+  options.jobs = 4;
+  options.chunkLines = 3;
+  int lines = 0;
+  RunOrdered<int>(
+      in, options, [](int, LineChunk<int>&) {},
+      [&](LineChunk<int>& chunk) { lines += static_cast<int>(chunk.count); });
+  EXPECT_EQ(lines, 500);
+  EXPECT_EQ(counting.syncs, 0);
+}
+
+TEST(InputBufferTest, CancelEndsAReadThatWaitsForInput) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string lines = numberedLines(10);
+  ASSERT_EQ(write(ends[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  InputBuffer buffer(ends[0]);
+  std::istream in(&buffer);
+  OrderedRunOptions options;
+  options.jobs = 2;
+  options.chunkLines = 4;
+  int emitted = 0;
+  // The pipe stays open for writing, so without Cancel the run would wait
+  // for ever for the rest of the third chunk.
+  EXPECT_THROW(RunOrdered<int>(
+                   in, options, [](int, LineChunk<int>&) {},
+                   [&](LineChunk<int>&) {
+                     if (++emitted == 2) {
+                       buffer.Cancel();
+                       throw std::runtime_error("output failed");
+                     }
+                   }),
+               std::runtime_error);
+  EXPECT_EQ(emitted, 2);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST(InputBufferTest, AReadErrorIsThrownWithItsReason) {
+  const int folder = open("/", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  InputBuffer buffer(folder);
+  std::istream in(&buffer);
+  try {
+    RunOrdered<int>(
+        in, OrderedRunOptions{}, [](int, LineChunk<int>&) {}, [](LineChunk<int>&) {});
+    ADD_FAILURE() << "reading a folder should fail";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), EISDIR);
+  }
+  close(folder);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ build=${GRILEX_BUILD_DIR:-build}
 # valgrind runs one at a time), needing real memory limits, or needing
 # descriptor 1 closed, which valgrind takes for itself.
 excluded='BasicSolverTest\.WordOfTenMillionLetters|HeavyInputTest\.|MemoryLimitTest\.'
-excluded+='|BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone'
+excluded+='|BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone|BatchTest\.StandardInputGivesWhatTheFileGivesByteForByte'
 excluded+='|HostileInputTest\.ClosedStandardOutputIsReported'
 logs=$PWD/$build/valgrind-logs
 rm -rf "$logs"

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -164,7 +166,11 @@ void Process::Write(const std::string& text) {
     pollfd writable = {in_, POLLOUT, 0};
     if (poll(&writable, 1, 0) > 0 && (writable.revents & (POLLERR | POLLHUP)) != 0) return;
     if ((writable.revents & POLLOUT) != 0) {
-      const ssize_t put = write(in_, text.data() + done, text.size() - done);
+      // A pipe that polls writable has room for PIPE_BUF bytes; a larger write
+      // could block until the child reads, while the child waits for us to
+      // read its output.
+      const ssize_t put =
+          write(in_, text.data() + done, std::min<std::size_t>(PIPE_BUF, text.size() - done));
       if (put <= 0) return;  // the child closed its input
       done += static_cast<std::size_t>(put);
     } else {
