@@ -4,12 +4,15 @@
 # $GRILEX_FUZZ_SECONDS seconds (default 60), starting from its seed corpus in
 # fuzz/corpus/. Fails on any finding; the input that caused it is kept in
 # build-fuzz/artifacts/. New inputs go to build-fuzz/corpus/, never into the
-# repository.
+# repository, unless GRILEX_FUZZ_MERGE=1: then, after a run without findings,
+# each target's corpus in fuzz/corpus/ is replaced by the smallest set of
+# inputs, old and new, that keeps the coverage of them all (libFuzzer's
+# -merge), ready to be committed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${GRILEX_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${GRILEX_FUZZ_SECONDS:-60}
-targets=(loader_fuzzer dictionary_fuzzer search_fuzzer engine_fuzzer)
+read -ra targets <<<"${GRILEX_FUZZ_TARGETS:-loader_fuzzer dictionary_fuzzer search_fuzzer engine_fuzzer}"
 CXX=${GRILEX_FUZZ_CXX:-clang++} GRILEX_BUILD_DIR=$build bash tools/build.sh \
   -DGRILEX_BUILD_FUZZERS=ON -DGRILEX_ENABLE_ASAN=ON -DGRILEX_BUILD_TESTS=OFF
 mkdir -p "$build/artifacts"
@@ -35,4 +38,16 @@ for i in "${!targets[@]}"; do
     status=1
   fi
 done
+if [ "$status" -eq 0 ] && [ "${GRILEX_FUZZ_MERGE:-0}" = 1 ]; then
+  for target in "${targets[@]}"; do
+    merged=$build/merged/$target
+    rm -rf "$merged"
+    mkdir -p "$merged"
+    "$build/fuzz/$target" -merge=1 -timeout=10 -rss_limit_mb=2048 "$merged" \
+      "fuzz/corpus/$target" "$build/corpus/$target" >"$build/$target.merge.log" 2>&1
+    rm -rf "fuzz/corpus/$target"
+    mv "$merged" "fuzz/corpus/$target"
+    echo "$target: corpus of $(find "fuzz/corpus/$target" -type f | wc -l) inputs"
+  done
+fi
 exit $status
