@@ -16,6 +16,7 @@
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "grilex_cli.h"
+#include "grilex_steps.h"
 
 namespace grilex_cli {
 
@@ -72,6 +73,8 @@ int RunBatch(int argc, char** argv) {
   app.add_option("-j,--jobs", jobs, "Threads solving boards (default: the hardware threads)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
+  std::uint64_t maxSteps = 0;
+  AddMaxStepsOption(app, maxSteps);
 
   return RunCommand(app, argc, argv, [&] {
     if (!boardOptions.size.empty()) ParseSize(boardOptions.size);
@@ -108,7 +111,8 @@ int RunBatch(int argc, char** argv) {
         const long long number = chunk.firstLine + static_cast<long long>(i);
         try {
           const grilex::Board board = ParseBoard(line, boardOptions);
-          engine.Solve(board, solution);
+          engine.Solve(board, solution, maxSteps);
+          if (solution.Stopped()) throw CliError{STATUS_USAGE, StoppedAfter(solution.Steps())};
           ++result.boards;
           result.words += solution.Count();
           if (json) {
