@@ -13,15 +13,33 @@
 
 namespace grilex_cli {
 
-// Adds --max-steps, which starts at the engine's default.
+// Adds --max-steps, which starts at the engine's default and takes a whole
+// number from 1 to 2^64 - 1 in decimal digits only, so that "-1" or a number
+// past the top is an error rather than some other budget.
 inline void AddMaxStepsOption(CLI::App& app, std::uint64_t& maxSteps) {
   maxSteps = grilex::DEFAULT_MAX_STEPS;
-  app.add_option("--max-steps", maxSteps,
-                 "Cells the search of one board may enter before it gives up on the board; "
-                 "no real board comes near the default")
+  const CLI::Validator wholeNumber(
+      [](std::string& text) {
+        const std::string bad = text + ": expected a whole number from 1 to " +
+                                std::to_string(std::numeric_limits<std::uint64_t>::max());
+        if (text.empty() || text.size() > 20) return bad;
+        std::uint64_t value = 0;
+        for (const char c : text) {
+          if (c < '0' || c > '9') return bad;
+          const auto digit = static_cast<std::uint64_t>(c - '0');
+          if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return bad;
+          value = value * 10 + digit;
+        }
+        return value == 0 ? bad : std::string();
+      },
+      "");
+  app.add_option_function<std::string>(
+         "--max-steps", [&maxSteps](const std::string& text) { maxSteps = std::stoull(text); },
+         "Cells the search of one board may go on from before it gives up on the board; "
+         "no real board comes near the default")
       ->type_name("N")
-      ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()))
-      ->capture_default_str();
+      ->check(wholeNumber)
+      ->default_str(std::to_string(grilex::DEFAULT_MAX_STEPS));
 }
 
 // "stopped after N steps (--max-steps)", for a search that ran out of steps.
