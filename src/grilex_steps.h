@@ -18,19 +18,22 @@ namespace grilex_cli {
 // past the top is an error rather than some other budget.
 inline void AddMaxStepsOption(CLI::App& app, std::uint64_t& maxSteps) {
   maxSteps = grilex::DEFAULT_MAX_STEPS;
+  const auto isWholeNumber = [](const std::string& text) {
+    if (text.empty() || text.size() > 20) return false;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return false;
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+      value = value * 10 + digit;
+    }
+    return value > 0;
+  };
   const CLI::Validator wholeNumber(
-      [](std::string& text) {
-        const std::string bad = text + ": expected a whole number from 1 to " +
-                                std::to_string(std::numeric_limits<std::uint64_t>::max());
-        if (text.empty() || text.size() > 20) return bad;
-        std::uint64_t value = 0;
-        for (const char c : text) {
-          if (c < '0' || c > '9') return bad;
-          const auto digit = static_cast<std::uint64_t>(c - '0');
-          if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return bad;
-          value = value * 10 + digit;
-        }
-        return value == 0 ? bad : std::string();
+      [isWholeNumber](std::string& text) {
+        return isWholeNumber(text) ? std::string()
+                                   : text + ": expected a whole number from 1 to " +
+                                         std::to_string(std::numeric_limits<std::uint64_t>::max());
       },
       "");
   app.add_option_function<std::string>(

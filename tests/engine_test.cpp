@@ -413,8 +413,8 @@ TEST(EngineSteps, ABudgetStopsTheWalksOverEveryPath) {
        8,
        8,
        [] {
-         std::vector<std::string> cells;
-         for (int cell = 0; cell < 64; ++cell) cells.emplace_back(cell % 2 == 0 ? "e" : "s");
+         std::vector<std::string> cells(64, "e");
+         for (std::size_t cell = 1; cell < cells.size(); cell += 2) cells[cell] = "s";
          return cells;
        }()},
       {"e and empty cells",
@@ -422,8 +422,8 @@ TEST(EngineSteps, ABudgetStopsTheWalksOverEveryPath) {
        6,
        6,
        [] {
-         std::vector<std::string> cells;
-         for (int cell = 0; cell < 36; ++cell) cells.emplace_back(cell % 3 == 0 ? "" : "e");
+         std::vector<std::string> cells(36, "e");
+         for (std::size_t cell = 0; cell < cells.size(); cell += 3) cells[cell].clear();
          return cells;
        }()},
   };

@@ -135,7 +135,7 @@ TEST_F(StepsTest, BatchReportsTheLineThatRanOutOfStepsAndGoesOn) {
     EXPECT_NE(result.out.find(std::string(format) == "json" ? "\"line\":4" : "teal/sea.\t"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(result.out.find("\n"), expected.size() - 1);
+    EXPECT_EQ(result.out.find('\n'), expected.size() - 1);
     EXPECT_EQ(result.err.rfind("grilex: standard input, line 2: stopped after 100000 steps "
                                "(--max-steps)\n",
                                0),
