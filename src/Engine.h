@@ -24,8 +24,8 @@ namespace grilex {
 constexpr int MAX_CELLS = 64;
 
 // The steps one search takes at most unless told otherwise (see
-// Engine::Solve): a thousand times what the richest boards of real word lists
-// take, and a few seconds of work on the most hostile ones.
+// Engine::Solve): far above what boards of real word lists take, and about a
+// second of work on a board whose search would follow every path.
 constexpr std::uint64_t DEFAULT_MAX_STEPS = 100000000;
 
 // Points for a word of `length` letters: 3 or 4 letters 1, 5 letters 2,
