@@ -83,11 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           try {
             const grilex::Board board = grilex_cli::ParseBoard(line, boardOptions);
             FUZZ_CHECK(board.CellCount() >= 1 && board.CellCount() <= grilex::MAX_CELLS);
-            int emptyCells = 0;
-            for (const std::string& cell : board.Cells()) emptyCells += cell.empty() ? 1 : 0;
-            // Every path through many empty cells is walked.
-            if (emptyCells > 3) continue;
-            engine.Solve(board, solution);
+            // A small budget, as boards of many empty cells walk every path.
+            engine.Solve(board, solution, 2000);
             const grilex_fuzz::PlainBoard plain{board.Rows(), board.Cols(), board.Cells()};
             for (int w = 0; w < solution.Count(); ++w) {
               const std::string word(solution.Word(w));

@@ -1,12 +1,17 @@
-// Runs the engine on boards of any shape up to 64 cells, with a dictionary
-// that may also hold the paths of failed additions, and checks it against
-// the brute-force tracer: every word found is a dictionary word of at least
-// the minimum length, with a path that spells it; every such word that can
-// be traced is found, once; points add up; a reused solution gives what a
-// fresh one gives; and on a 4 x 4 board with no minimum the words come in
-// the order of the solver's report.
+// Runs the engine on boards of any shape up to 64 cells, empty cells as many
+// as the input gives and words as long and as repetitive, with a dictionary
+// that may also hold the paths of failed additions, under a small step
+// budget. Every word found is a dictionary word of at least the minimum
+// length, with a path that spells it, once; points add up; a reused solution
+// gives what a fresh one gives. A search that ran out of steps says so, took
+// exactly its budget, and found only words that a larger budget finds too;
+// one that did not is checked against the brute-force tracer (every word
+// that can be traced is found), takes no more steps than it needed, and on a
+// 4 x 4 board with no minimum gives the words in the order of the solver's
+// report.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -21,6 +26,11 @@
 #include "fuzz_support.h"
 
 namespace {
+
+// Small enough that a walk over every path stops within milliseconds, and
+// that the brute-force tracer, whose work follows the steps of a finished
+// search, stays as quick.
+constexpr std::uint64_t kMaxSteps = 5000;
 
 std::vector<std::string> wordsOf(const grilex::Solution& solution) {
   std::vector<std::string> words;
@@ -50,64 +60,12 @@ std::vector<std::string> solverOrder(const std::set<std::string>& words,
   return order;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 2048) return 0;
-  FuzzedDataProvider input(data, size);
-
-  Dictionary dictionary;
-  std::set<std::string> words;
-  const int additions = input.ConsumeIntegralInRange(0, 12);
-  for (int i = 0; i < additions; ++i) {
-    // Short words: on a board of one letter, a word of n letters makes the
-    // search walk every path of n cells, and a board has 64 cells.
-    const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 5);
-    std::string word;
-    for (std::size_t j = 0; j < length; ++j) {
-      // Now and then an upper-case letter, which leaves a path but no word.
-      const auto pick = input.ConsumeIntegralInRange(0, 40);
-      word += static_cast<char>(pick == 40 ? 'Q' : 'a' + pick % 5);
-    }
-    try {
-      dictionary.AddWord(word);
-      words.insert(word);
-    } catch (const DictionaryError&) {
-    }
-  }
-
-  grilex_fuzz::PlainBoard board;
-  board.rows = input.ConsumeIntegralInRange(1, 8);
-  board.cols = input.ConsumeIntegralInRange(1, 8);
-  bool anyInvalid = false;
-  int emptyCells = 0;
-  for (int cell = 0; cell < board.rows * board.cols; ++cell) {
-    // Few empty cells: a board of many makes a search of every path on it.
-    const auto length = input.ConsumeIntegralInRange<std::size_t>(emptyCells < 3 ? 0 : 1, 3);
-    std::string text;
-    for (std::size_t j = 0; j < length; ++j) {
-      const auto pick = input.ConsumeIntegralInRange(0, 200);
-      text += static_cast<char>(pick == 200 ? '#' : 'a' + pick % 5);
-    }
-    anyInvalid = anyInvalid || text.find('#') != std::string::npos;
-    if (text.empty()) ++emptyCells;
-    board.cells.push_back(text);
-  }
-  const int minLength = input.ConsumeIntegralInRange(0, 4);
-
-  bool rejected = false;
-  grilex::Board engineBoard(1, 1, {""});
-  try {
-    engineBoard = grilex::Board(board.rows, board.cols, board.cells);
-  } catch (const std::invalid_argument&) {
-    rejected = true;
-  }
-  FUZZ_CHECK(rejected == anyInvalid);
-  if (rejected) return 0;
-
-  const grilex::Engine engine(dictionary, minLength);
-  grilex::Solution solution;
-  engine.Solve(engineBoard, solution);
+// The words of `solution`, each checked: a dictionary word of at least the
+// minimum length, found once, with a path that spells it and its points;
+// and the points add up.
+std::vector<std::string> checkedWords(const grilex_fuzz::PlainBoard& board,
+                                      const grilex::Solution& solution,
+                                      const std::set<std::string>& words, int minLength) {
   const std::vector<std::string> found = wordsOf(solution);
   const std::set<std::string> distinct(found.begin(), found.end());
   FUZZ_CHECK(distinct.size() == found.size());
@@ -125,22 +83,113 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     totalPoints += solution.Points(i);
   }
   FUZZ_CHECK(solution.TotalPoints() == totalPoints);
+  return found;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 2048) return 0;
+  FuzzedDataProvider input(data, size);
+
+  Dictionary dictionary;
+  std::set<std::string> words;
+  const int additions = input.ConsumeIntegralInRange(0, 12);
+  for (int i = 0; i < additions; ++i) {
+    // Words up to the longest path, some of one letter repeated: on a board
+    // of that letter they make the search walk every path.
+    const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+    const bool repeated = input.ConsumeBool();
+    std::string word;
+    for (std::size_t j = 0; j < length; ++j) {
+      if (repeated && j > 0) {
+        word += word[0];
+        continue;
+      }
+      // Now and then an upper-case letter, which leaves a path but no word.
+      const auto pick = input.ConsumeIntegralInRange(0, 40);
+      word += static_cast<char>(pick == 40 ? 'Q' : 'a' + pick % 5);
+    }
+    try {
+      dictionary.AddWord(word);
+      words.insert(word);
+    } catch (const DictionaryError&) {
+    }
+  }
+
+  grilex_fuzz::PlainBoard board;
+  board.rows = input.ConsumeIntegralInRange(1, 8);
+  board.cols = input.ConsumeIntegralInRange(1, 8);
+  bool anyInvalid = false;
+  for (int cell = 0; cell < board.rows * board.cols; ++cell) {
+    const auto length = input.ConsumeIntegralInRange<std::size_t>(0, 3);
+    std::string text;
+    for (std::size_t j = 0; j < length; ++j) {
+      const auto pick = input.ConsumeIntegralInRange(0, 200);
+      text += static_cast<char>(pick == 200 ? '#' : 'a' + pick % 5);
+    }
+    anyInvalid = anyInvalid || text.find('#') != std::string::npos;
+    board.cells.push_back(text);
+  }
+  const int minLength = input.ConsumeIntegralInRange(0, 4);
+
+  bool rejected = false;
+  grilex::Board engineBoard(1, 1, {""});
+  try {
+    engineBoard = grilex::Board(board.rows, board.cols, board.cells);
+  } catch (const std::invalid_argument&) {
+    rejected = true;
+  }
+  FUZZ_CHECK(rejected == anyInvalid);
+  if (rejected) return 0;
+
+  const grilex::Engine engine(dictionary, minLength);
+  grilex::Solution solution;
+  engine.Solve(engineBoard, solution, kMaxSteps);
+  const std::vector<std::string> found = checkedWords(board, solution, words, minLength);
+  FUZZ_CHECK(solution.Steps() <= kMaxSteps);
+
+  // The same solution, reused for a second board and then the first again,
+  // answers as a fresh one does.
+  const grilex::Board other(1, 2, {"a", "b"});
+  grilex::Solution again;
+  engine.Solve(other, again, kMaxSteps);
+  engine.Solve(engineBoard, again, kMaxSteps);
+  FUZZ_CHECK(wordsOf(again) == found && again.Stopped() == solution.Stopped());
+
+  const grilex::Engine packed(dictionary, minLength, grilex::Engine::Trie::Packed);
+  grilex::Solution packedSolution;
+  packed.Solve(engineBoard, packedSolution, kMaxSteps);
+  checkedWords(board, packedSolution, words, minLength);
+
+  if (solution.Stopped()) {
+    FUZZ_CHECK(solution.Steps() == kMaxSteps);
+    // Stopping cut the walk short and nothing else: a larger budget finds
+    // every word found so far.
+    engine.Solve(engineBoard, again, 4 * kMaxSteps);
+    const std::vector<std::string> more = wordsOf(again);
+    const std::set<std::string> larger(more.begin(), more.end());
+    for (const std::string& word : found) FUZZ_CHECK(larger.count(word) == 1);
+    return 0;
+  }
+
+  // A budget of exactly the steps taken is enough, and one fewer is not.
+  engine.Solve(engineBoard, again, solution.Steps());
+  FUZZ_CHECK(!again.Stopped() && wordsOf(again) == found);
+  if (solution.Steps() > 0) {
+    engine.Solve(engineBoard, again, solution.Steps() - 1);
+    FUZZ_CHECK(again.Stopped());
+  }
+
+  const std::set<std::string> distinct(found.begin(), found.end());
   for (const std::string& word : words) {
     const bool wanted = static_cast<int>(word.size()) >= minLength;
     FUZZ_CHECK((wanted && grilex_fuzz::CanTrace(board, word)) == (distinct.count(word) == 1));
   }
 
-  // The same solution, reused for a second board and then the first again,
-  // answers as a fresh one does.
-  const grilex::Board other(1, 2, {"a", "b"});
-  engine.Solve(other, solution);
-  engine.Solve(engineBoard, solution);
-  FUZZ_CHECK(wordsOf(solution) == found);
-
-  // The packed copy of the trie finds the same words with the same paths.
-  const grilex::Engine packed(dictionary, minLength, grilex::Engine::Trie::Packed);
-  grilex::Solution packedSolution;
-  packed.Solve(engineBoard, packedSolution);
+  // The packed copy of the trie takes no more steps, and finds the same
+  // words with the same paths.
+  FUZZ_CHECK(!packedSolution.Stopped() && packedSolution.Steps() <= solution.Steps());
   FUZZ_CHECK(wordsOf(packedSolution) == found);
   for (int i = 0; i < solution.Count(); ++i) {
     FUZZ_CHECK(packedSolution.PathLength(i) == solution.PathLength(i));

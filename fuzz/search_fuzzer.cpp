@@ -4,6 +4,12 @@
 // when one can be reached, every mark is cleared after a completed search,
 // every word reported is a dictionary word that can be traced, and every
 // dictionary word that can be traced is reported, once.
+//
+// The search has no bound of its own, and boards of empty cells or words of
+// one letter repeated make it walk every path. The engine, given the same
+// board and words under a small step budget, tells first whether the walk is
+// short: every call of the search that passes its prefix test starts from a
+// cell or follows a path the engine stepped on, and makes eight calls more.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -14,10 +20,13 @@
 #include <vector>
 
 #include "Dictionary.h"
+#include "Engine.h"
 #include "Grilex.h"
 #include "fuzz_support.h"
 
 namespace {
+
+constexpr std::uint64_t kMaxSteps = 5000;
 
 // Letters from a few, so that words and cells meet often; now and then a
 // character outside 'a' to 'z' (upper case, punctuation, a byte above 127).
@@ -62,29 +71,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int wordCount = input.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < wordCount; ++i) {
     // A word list cannot hold the empty word, so every word has a letter.
-    const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 5);
+    // Some are one letter repeated, up to the length of the longest path.
+    const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 16);
+    const bool repeated = input.ConsumeBool();
     std::string word;
     for (std::size_t j = 0; j < length; ++j) {
-      word += static_cast<char>('a' + input.ConsumeIntegralInRange(0, 4));
+      word +=
+          repeated && j > 0 ? word[0] : static_cast<char>('a' + input.ConsumeIntegralInRange(0, 4));
     }
     words.insert(word);
   }
 
   BoardGrid grid;
   grilex_fuzz::PlainBoard plain{BOARD_SIZE, BOARD_SIZE, {}};
-  int emptyCells = 0;
+  std::vector<std::string> engineCells;
   for (auto& row : grid) {
     for (std::string& cell : row) {
-      // A board of many empty cells makes a search of every path on it; a
-      // few are enough to test them.
-      const std::size_t least = emptyCells < 3 ? 0 : 1;
-      const auto length = input.ConsumeIntegralInRange<std::size_t>(least, 3);
+      const auto length = input.ConsumeIntegralInRange<std::size_t>(0, 3);
       for (std::size_t j = 0; j < length; ++j) cell += makeCellCharacter(input);
-      if (cell.empty()) ++emptyCells;
       plain.cells.push_back(cell);
+      // A letter no word holds ends the engine's paths where a character
+      // outside 'a' to 'z' ends the search's.
+      std::string letters = cell;
+      for (char& c : letters) c = grilex_fuzz::IsLetter(c) ? c : 'z';
+      engineCells.push_back(letters);
     }
   }
   const bool showBoard = input.ConsumeBool();
+
+  Dictionary dictionary;
+  for (const std::string& word : words) dictionary.AddWord(word);
+  grilex::Solution solution;
+  grilex::Engine(dictionary, 1)
+      .Solve(grilex::Board(BOARD_SIZE, BOARD_SIZE, engineCells), solution, kMaxSteps);
+  if (solution.Stopped()) return 0;
 
   std::string list;
   for (const std::string& word : words) list += word + "\n";

@@ -325,7 +325,7 @@ Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
   }
 }
 
-void Engine::Solve(const Board& board, Solution& solution) const {
+void Engine::Solve(const Board& board, Solution& solution, std::uint64_t maxSteps) const {
   solution.entries.clear();
   solution.textUsed = 0;
   solution.pathsUsed = 0;
@@ -337,14 +337,14 @@ void Engine::Solve(const Board& board, Solution& solution) const {
   }
   if (!packed.empty()) {
     if (popcount) {
-      SolvePackedPopcount(board, solution);
+      SolvePackedPopcount(board, solution, maxSteps);
     } else {
-      SolvePacked<PortableBits>(board, solution);
+      SolvePacked<PortableBits>(board, solution, maxSteps);
     }
     return;
   }
   const auto length = static_cast<std::size_t>(minLength);
-  Walk<DirectTrie, false>{DirectTrie{root}, board, solution, length}.Start();
+  Walk<DirectTrie, false>{DirectTrie{root}, board, solution, length, maxSteps}.Start(maxSteps);
 }
 
 }  // namespace grilex

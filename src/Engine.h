@@ -23,6 +23,11 @@ namespace grilex {
 // The most cells a board may have: a search path is kept in a 64-bit mask.
 constexpr int MAX_CELLS = 64;
 
+// The steps one search takes at most unless told otherwise (see
+// Engine::Solve): far above what boards of real word lists take, and about a
+// second of work on a board whose search would follow every path.
+constexpr std::uint64_t DEFAULT_MAX_STEPS = 100000000;
+
 // Points for a word of `length` letters: 3 or 4 letters 1, 5 letters 2,
 // 6 letters 3, 7 letters 5, 8 or more 11; shorter words 0.
 int WordPoints(int length);
@@ -84,6 +89,11 @@ class Solution {
   int PathLength(int i) const { return at(i).pathLength; }
   int PathCell(int i, int step) const { return paths[at(i).pathOffset + std::size_t(step)]; }
   int TotalPoints() const { return totalPoints; }
+  // True when the search ran out of steps before it was done: the words so
+  // far are real words with real paths, but others may be missing.
+  bool Stopped() const { return stopped; }
+  // The steps the search took; when stopped, all it was allowed.
+  std::uint64_t Steps() const { return steps; }
 
  private:
   friend class Engine;
@@ -107,6 +117,8 @@ class Solution {
   std::size_t textUsed = 0;
   std::size_t pathsUsed = 0;
   int totalPoints = 0;
+  std::uint64_t steps = 0;
+  bool stopped = false;
   // Open-addressed set of the word nodes already reported, each kept as its
   // node's key plus 1 so that 0 marks a free slot; size a power of 2.
   std::vector<std::uint64_t> seen;
@@ -138,7 +150,16 @@ class Engine {
   // north-east, east, south-east, south, south-west, west, north-west. A
   // cell's letters are all taken at once; an empty cell adds none but still
   // takes its place on the path. Never changes the dictionary or the board.
-  void Solve(const Board& board, Solution& solution) const;
+  //
+  // The search takes at most `maxSteps` steps, then stops, and the solution
+  // says Stopped(). A step is one cell the walk goes on from: a cell it has
+  // put on the path and whose neighbours it then tries. The cells it tries
+  // and leaves at once are not steps; there are at most eight per step, so
+  // the time of a search grows with its steps alone. The packed trie tells
+  // sooner than the direct one that a path leads nowhere, and so takes fewer
+  // steps on the same board; the words found are the same.
+  void Solve(const Board& board, Solution& solution,
+             std::uint64_t maxSteps = DEFAULT_MAX_STEPS) const;
 
  private:
   // A node of the packed trie: bit i of `mask` is set when the node has a
@@ -156,10 +177,10 @@ class Engine {
 
   // The search over the packed trie, counting bits with `Bits::Count`.
   template <class Bits>
-  void SolvePacked(const Board& board, Solution& solution) const;
+  void SolvePacked(const Board& board, Solution& solution, std::uint64_t maxSteps) const;
   // SolvePacked built for processors that count bits in one instruction;
   // called only when `popcount` says this one does.
-  void SolvePackedPopcount(const Board& board, Solution& solution) const;
+  void SolvePackedPopcount(const Board& board, Solution& solution, std::uint64_t maxSteps) const;
 
   const Dictionary::Node* root;
   int minLength;

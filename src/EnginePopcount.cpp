@@ -23,8 +23,9 @@ struct HardwareBits {
 
 }  // namespace
 
-void Engine::SolvePackedPopcount(const Board& board, Solution& solution) const {
-  SolvePacked<HardwareBits>(board, solution);
+void Engine::SolvePackedPopcount(const Board& board, Solution& solution,
+                                 std::uint64_t maxSteps) const {
+  SolvePacked<HardwareBits>(board, solution, maxSteps);
 }
 
 }  // namespace grilex

@@ -182,15 +182,21 @@ struct Engine::Walk {
   const Board& board;
   Solution& out;
   std::size_t minLength;
+  // Steps left. Once none are, every visit returns before it looks further,
+  // so the walk unwinds within eight calls for each cell on the path.
+  std::uint64_t stepsLeft;
+  bool stopped = false;
   int path[MAX_CELLS] = {};
 
-  void Start() {
+  void Start(std::uint64_t maxSteps) {
     for (int cell = 0; cell < board.CellCount(); ++cell) {
       Ref node = trie.Root();
       const int first = board.firstLetter[cell];
       if (first >= 0 && !trie.Step(node, first)) continue;
       Enter(cell, node, 0, 0, 0);
     }
+    out.steps = maxSteps - stepsLeft;
+    out.stopped = stopped;
   }
 
   // Visits `cell` after the cells of `used`, with the trie at `node`.
@@ -208,6 +214,13 @@ struct Engine::Walk {
     if (trie.IsWord(node) && length >= minLength) record(View::Key(node), length, depth + 1);
     // Most visits end here: no neighbour's first letter continues the trie.
     if (!trie.MayContinue(node, board.neighbourLetters[cell])) return;
+    // Counted here rather than on entry, past the visits that end at once:
+    // the hot path then pays nothing for the budget.
+    if (stepsLeft == 0) {
+      stopped = true;
+      return;
+    }
+    --stepsLeft;
 
     used |= std::uint64_t{1} << cell;
     Ref kids[8];
@@ -269,13 +282,13 @@ struct Engine::Walk {
 };
 
 template <class Bits>
-void Engine::SolvePacked(const Board& board, Solution& solution) const {
+void Engine::SolvePacked(const Board& board, Solution& solution, std::uint64_t maxSteps) const {
   const auto length = static_cast<std::size_t>(minLength);
   const PackedTrie<Bits> trie{packed.data()};
   if (board.singleLetters) {
-    Walk<PackedTrie<Bits>, true>{trie, board, solution, length}.Start();
+    Walk<PackedTrie<Bits>, true>{trie, board, solution, length, maxSteps}.Start(maxSteps);
   } else {
-    Walk<PackedTrie<Bits>, false>{trie, board, solution, length}.Start();
+    Walk<PackedTrie<Bits>, false>{trie, board, solution, length, maxSteps}.Start(maxSteps);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "grilex_cli.h"
+#include "grilex_steps.h"
 
 namespace grilex_cli {
 
@@ -30,6 +31,7 @@ struct ChunkResult {
   long long boards = 0;
   long long words = 0;
   long long failed = 0;
+  long long stopped = 0;
 };
 
 bool blank(const std::string& line) {
@@ -54,6 +56,10 @@ struct InputFile {
     if (fd > 0) close(fd);
   }
 };
+
+std::string plural(long long count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -87,6 +93,8 @@ int RunBatch(int argc, char** argv) {
   app.add_option("-j,--jobs", jobs, "Threads solving boards (default: the hardware threads)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));
+  std::uint64_t maxSteps = 0;
+  AddMaxStepsOption(app, maxSteps);
 
   return RunCommand(app, argc, argv, [&] {
     if (!boardOptions.size.empty()) ParseSize(boardOptions.size);
@@ -118,7 +126,7 @@ int RunBatch(int argc, char** argv) {
       ChunkResult& result = chunk.result;
       result.out.clear();
       result.err.clear();
-      result.boards = result.words = result.failed = 0;
+      result.boards = result.words = result.failed = result.stopped = 0;
       grilex::Solution& solution = solutions[static_cast<std::size_t>(worker)];
       for (std::size_t i = 0; i < chunk.count; ++i) {
         std::string& line = chunk.lines[i];
@@ -135,7 +143,13 @@ int RunBatch(int argc, char** argv) {
         if (blank(line)) continue;
         try {
           const grilex::Board board = ParseBoard(line, boardOptions);
-          engine.Solve(board, solution);
+          engine.Solve(board, solution, maxSteps);
+          if (solution.Stopped()) {
+            ++result.stopped;
+            result.err += "grilex: " + inputName + ", line " + std::to_string(number) + ": " +
+                          StoppedAfter(solution.Steps()) + '\n';
+            continue;
+          }
           ++result.boards;
           result.words += solution.Count();
           if (json) {
@@ -168,6 +182,7 @@ int RunBatch(int argc, char** argv) {
     long long boards = 0;
     long long words = 0;
     long long failed = 0;
+    long long stopped = 0;
     std::uintmax_t bytes = 0;
     const auto emit = [&](grilex::LineChunk<ChunkResult>& chunk) {
       const ChunkResult& result = chunk.result;
@@ -183,8 +198,9 @@ int RunBatch(int argc, char** argv) {
       boards += result.boards;
       words += result.words;
       failed += result.failed;
+      stopped += result.stopped;
       bytes += chunk.bytes;
-      progress.Update(boards + failed, bytes);
+      progress.Update(boards + failed + stopped, bytes);
     };
 
     grilex::OrderedRunOptions options;
@@ -209,10 +225,15 @@ int RunBatch(int argc, char** argv) {
               << (words == 1 ? " word, " : " words, ") << fixed(seconds, 3) << " seconds ("
               << fixed(seconds > 0 ? static_cast<double>(boards) / seconds : 0, 0)
               << " boards/s on " << threads << (threads == 1 ? " thread)\n" : " threads)\n");
+    if (failed > 0 && stopped > 0)
+      std::cerr << "grilex: " << plural(stopped, "board") << " ran out of steps (see above)\n";
     if (failed > 0) {
       throw CliError{STATUS_USAGE, std::to_string(failed) +
                                        (failed == 1 ? " line was" : " lines were") +
                                        " not a board (see above)"};
+    }
+    if (stopped > 0) {
+      throw CliError{STATUS_USAGE, plural(stopped, "board") + " ran out of steps (see above)"};
     }
   });
 }

@@ -8,6 +8,7 @@
 
 #include "Engine.h"
 #include "grilex_cli.h"
+#include "grilex_steps.h"
 
 namespace grilex_cli {
 
@@ -33,10 +34,12 @@ int RunCheck(int argc, char** argv) {
   std::vector<std::string> claims;
   BoardOptions boardOptions;
   DictionaryOptions dictionaryOptions;
+  std::uint64_t maxSteps = 0;
   app.add_option("BOARD", boardText, "The cells row by row, as for grilex solve");
   app.add_option("WORD", claims, "The words claimed; without any, read from standard input");
   AddBoardOptions(app, boardOptions);
   AddDictionaryOptions(app, dictionaryOptions);
+  AddMaxStepsOption(app, maxSteps);
 
   return RunCommand(app, argc, argv, [&] {
     // With -i every argument is a claimed word.
@@ -51,7 +54,8 @@ int RunCheck(int argc, char** argv) {
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
     grilex::Solution solution;
-    grilex::Engine(loaded.words, 1).Solve(board, solution);
+    grilex::Engine(loaded.words, 1).Solve(board, solution, maxSteps);
+    if (solution.Stopped()) throw StoppedSearch(solution);
     std::set<std::string, std::less<>> onBoard;
     for (int i = 0; i < solution.Count(); ++i) onBoard.emplace(solution.Word(i));
 

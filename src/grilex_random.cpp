@@ -10,6 +10,7 @@
 #include "Engine.h"
 #include "RandomBoards.h"
 #include "grilex_cli.h"
+#include "grilex_steps.h"
 
 namespace grilex_cli {
 
@@ -50,6 +51,7 @@ int RunRandom(int argc, char** argv) {
   std::string seedText;
   long long count = 1;
   long long minWords = 0;
+  std::uint64_t maxSteps = 0;
   AddBoardOptions(app, boardOptions, false);
   AddDictionaryOptions(app, dictionaryOptions);
   const CLI::Option* seedOption =
@@ -64,6 +66,7 @@ int RunRandom(int argc, char** argv) {
       ->type_name("W")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
+  AddMaxStepsOption(app, maxSteps);
 
   return RunCommand(app, argc, argv, [&] {
     const std::string size = boardOptions.size.empty() ? "4x4" : boardOptions.size;
@@ -100,6 +103,10 @@ int RunRandom(int argc, char** argv) {
     grilex::Random random(seed);
 
     for (long long made = 0; made < count; ++made) {
+      // The searches of all the draws for one board share the budget, so
+      // that a dictionary whose boards all run out of steps ends the run
+      // after one budget's work, not a million.
+      std::uint64_t stepsLeft = maxSteps;
       for (long long draws = 1;; ++draws) {
         std::vector<std::string> cells = letters.DrawCells(random, shape.rows * shape.cols);
         if (boardOptions.qu) {
@@ -109,7 +116,15 @@ int RunRandom(int argc, char** argv) {
         }
         const grilex::Board board(shape.rows, shape.cols, std::move(cells));
         if (minWords > 0) {
-          engine.Solve(board, solution);
+          engine.Solve(board, solution, stepsLeft);
+          stepsLeft -= solution.Steps();
+          if (solution.Stopped()) {
+            throw CliError{STATUS_FAILED,
+                           "no " + size + " board with at least " + std::to_string(minWords) +
+                               (minWords == 1 ? " word" : " words") + ": the searches of " +
+                               std::to_string(draws) + (draws == 1 ? " draw " : " draws ") +
+                               StoppedAfter(maxSteps)};
+          }
           if (solution.Count() < minWords) {
             if (draws < kMaxDraws) continue;
             throw CliError{STATUS_FAILED, "no " + size + " board with at least " +

@@ -9,6 +9,7 @@
 
 #include "Engine.h"
 #include "grilex_cli.h"
+#include "grilex_steps.h"
 
 namespace grilex_cli {
 
@@ -146,11 +147,13 @@ int RunSolve(int argc, char** argv) {
   DictionaryOptions dictionaryOptions;
   std::string format = "text";
   std::string order;
+  std::uint64_t maxSteps = 0;
   app.add_option("BOARD", boardParts,
                  "The cells row by row (auconlniosaemaie, \"qu a c o ...\", auco/nlni/...); "
                  "several arguments are joined with spaces");
   AddBoardOptions(app, boardOptions);
   AddDictionaryOptions(app, dictionaryOptions);
+  AddMaxStepsOption(app, maxSteps);
   app.add_option("--format", format,
                  "text: the board and the words by length; list: one word per line; json; "
                  "plain and detail: the numbered reports of Basic_Grilex_Solver")
@@ -176,7 +179,8 @@ int RunSolve(int argc, char** argv) {
     LoadDictionary(dictionaryOptions, loaded);
     const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
     grilex::Solution solution;
-    engine.Solve(board, solution);
+    engine.Solve(board, solution, maxSteps);
+    if (solution.Stopped()) throw StoppedSearch(solution);
 
     std::ostream& out = std::cout;
     if (numbered) {

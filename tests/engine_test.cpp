@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -347,6 +348,107 @@ TEST_F(EngineTest, ManyThreadsShareOneDictionary) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(threadCount, 0));
+  }
+}
+
+// A search that finished took exactly its steps: that budget is enough and
+// one fewer stops it, cutting the walk short and nothing else. Real boards,
+// even of 64 cells, stay far below the default.
+TEST_F(EngineTest, AFinishedSearchNeedsExactlyTheStepsItTook) {
+  std::mt19937 random(29);
+  const Engine direct(*words, 3);
+  const Engine packed(*words, 3, Engine::Trie::Packed);
+  Solution full;
+  Solution cut;
+  for (const int side : {1, 2, 4, 5, 6, 8}) {
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(std::to_string(side) + "x" + std::to_string(side) + " round " +
+                   std::to_string(round));
+      const Board board(side, side, randomCells(random, side * side, true, round % 3 == 2));
+      std::uint64_t directSteps = 0;
+      for (const Engine* engine : {&direct, &packed}) {
+        engine->Solve(board, full);
+        ASSERT_FALSE(full.Stopped());
+        EXPECT_LT(full.Steps(), grilex::DEFAULT_MAX_STEPS / 1000);
+        if (engine == &direct) directSteps = full.Steps();
+        // The packed trie sees sooner that a path leads nowhere.
+        EXPECT_LE(full.Steps(), directSteps);
+
+        engine->Solve(board, cut, full.Steps());
+        EXPECT_FALSE(cut.Stopped());
+        EXPECT_EQ(cut.Steps(), full.Steps());
+        EXPECT_EQ(solutionWords(cut), solutionWords(full));
+        if (full.Steps() == 0) continue;
+        engine->Solve(board, cut, full.Steps() - 1);
+        EXPECT_TRUE(cut.Stopped());
+        EXPECT_EQ(cut.Steps(), full.Steps() - 1);
+        const std::vector<std::string> all = solutionWords(full);
+        for (const std::string& word : solutionWords(cut)) {
+          EXPECT_NE(std::find(all.begin(), all.end(), word), all.end()) << word;
+        }
+        expectPathsSpellWords(board, cut);
+      }
+    }
+  }
+}
+
+// Boards on which the walk follows every path, or nearly: the budget stops
+// it, the solution says so, what it found so far is real, and the next
+// search on the same solution starts afresh.
+TEST(EngineSteps, ABudgetStopsTheWalksOverEveryPath) {
+  std::string es;
+  for (int i = 0; i < 64; ++i) es += i % 2 == 0 ? 'e' : 's';
+  const struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int rows;
+    int cols;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {"16 empty cells", {"ab"}, 4, 4, std::vector<std::string>(16)},
+      {"64 empty cells", {"ab", "ba"}, 8, 8, std::vector<std::string>(64)},
+      {"25 e's", {std::string(25, 'e')}, 5, 5, std::vector<std::string>(25, "e")},
+      {"es on 8 x 8",
+       {es, "ese", "eses"},
+       8,
+       8,
+       [] {
+         std::vector<std::string> cells(64, "e");
+         for (std::size_t cell = 1; cell < cells.size(); cell += 2) cells[cell] = "s";
+         return cells;
+       }()},
+      {"e and empty cells",
+       {std::string(40, 'e'), "ee"},
+       6,
+       6,
+       [] {
+         std::vector<std::string> cells(36, "e");
+         for (std::size_t cell = 0; cell < cells.size(); cell += 3) cells[cell].clear();
+         return cells;
+       }()},
+  };
+  for (const Engine::Trie trie : kTries) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(trieName(trie) + ", " + c.name);
+      Dictionary dictionary;
+      for (const std::string& word : c.words) dictionary.AddWord(word);
+      const Engine engine(dictionary, 1, trie);
+      const Board board(c.rows, c.cols, c.cells);
+      Solution solution;
+      for (const std::uint64_t budget :
+           {std::uint64_t{1}, std::uint64_t{1000}, std::uint64_t{200000}}) {
+        engine.Solve(board, solution, budget);
+        EXPECT_TRUE(solution.Stopped()) << budget;
+        EXPECT_EQ(solution.Steps(), budget);
+        for (int i = 0; i < solution.Count(); ++i) {
+          EXPECT_TRUE(dictionary.IsWord(std::string(solution.Word(i)))) << solution.Word(i);
+        }
+        expectPathsSpellWords(board, solution);
+      }
+      engine.Solve(Board(1, 2, {"x", "y"}), solution, 1000);
+      EXPECT_FALSE(solution.Stopped());
+      EXPECT_EQ(solution.Steps(), 0U);
+    }
   }
 }
 
