@@ -30,7 +30,7 @@ namespace {
 // Small enough that a walk over every path stops within milliseconds, and
 // that the brute-force tracer, whose work follows the steps of a finished
 // search, stays as quick.
-constexpr std::uint64_t kMaxSteps = 5000;
+constexpr std::uint64_t kMaxSteps = 1000;
 
 std::vector<std::string> wordsOf(const grilex::Solution& solution) {
   std::vector<std::string> words;

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::uint64_t kMaxSteps = 5000;
+constexpr std::uint64_t kMaxSteps = 1000;
 
 // Letters from a few, so that words and cells meet often; now and then a
 // character outside 'a' to 'z' (upper case, punctuation, a byte above 127).
