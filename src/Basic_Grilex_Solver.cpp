@@ -64,8 +64,8 @@ std::string quoted(const std::string& text) {
 // cut short says so.
 std::string quotedWord(const DictionaryError& error) {
   if (!error.wordCut) return quoted(error.word);
-  return quoted(error.word.substr(0, kMaxShown)) + "... (more than " + std::to_string(error.word.size()) +
-         " bytes)";
+  return quoted(error.word.substr(0, kMaxShown)) + "... (more than " +
+         std::to_string(error.word.size()) + " bytes)";
 }
 
 // Reads the answer line and says whether it is exactly "y". Only two bytes
