@@ -51,7 +51,7 @@ std::string makeTemporary(const fs::path& target) {
     }
     if (errno != EEXIST) break;
   }
-  return std::string();
+  return {};
 }
 
 }  // namespace

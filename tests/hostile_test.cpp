@@ -373,46 +373,48 @@ TEST(HostileInputTest, HostileStreamsAndFilesEndAsDocumented) {
   // Runs the program into a pipe that `head` closes after one byte; the
   // script ends with the program's own status.
   const char* const throughHead =
-      "s=$( { { \"$0\"; echo $? >&3; } | head -c 1 >/dev/null; } 3>&1 ); exit \"$s\"";
+      R"(s=$( { { "$0"; echo $? >&3; } | head -c 1 >/dev/null; } 3>&1 ); exit "$s")";
   struct Case {
     const char* name;
     const char* linkTo;  // dictionary.txt links here; else it holds `words`
     std::string words;
     std::string script;
     std::string input;
-    int exitCode;
     std::vector<std::string> errHas;  // one line of standard error each
-    const Outputs* written;           // null: no console, and the old files stay
-    bool console;                     // standard output is the usual one
+    const Outputs* written;           // what both files hold; null: they stay as they were
+    int exitCode;
+    bool console;  // standard output is that of a clean run; else nothing
   };
+  std::string shownZeros;  // the NUL bytes an error line shows
+  for (int i = 0; i < 60; ++i) shownZeros += R"(\x00)";
   const Case cases[] = {
       {"dictionary.txt links to /proc/self/mem",
        "/proc/self/mem",
        "",
        asUsual,
        "\n",
-       1,
        {"Basic_Grilex_Solver: cannot read dictionary.txt: Input/output error\n"},
        nullptr,
+       1,
        false},
       {"dictionary.txt links to /dev/zero, in 64 MB",
        "/dev/zero",
        "",
        "ulimit -v 65536 && exec \"$0\"",
        "\n",
-       1,
-       {R"(Basic_Grilex_Solver: dictionary.txt:1: Invalid character in word "\x00\x00)"
-        "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"},
+       {"Basic_Grilex_Solver: dictionary.txt:1: Invalid character in word \"" + shownZeros +
+        "\"... (more than 65536 bytes)\n"},
        nullptr,
+       1,
        false},
       {"/dev/zero as standard input, in 64 MB",
        nullptr,
        kTenWords,
        "ulimit -v 65536 && exec \"$0\" </dev/zero",
        "",
-       0,
        {},
        &ten,
+       0,
        true},
       {"an answer line of 100 MB, in 32 MB",
        nullptr,
@@ -420,28 +422,28 @@ TEST(HostileInputTest, HostileStreamsAndFilesEndAsDocumented) {
        "ulimit -v 32768 && head -c 100000000 /dev/zero 2>/dev/null | tr '\\0' y 2>/dev/null | "
        "\"$0\"",
        "",
-       0,
        {},
        &ten,
+       0,
        true},
       {"standard output closed after one byte",
        nullptr,
        manyWords,
        throughHead,
        "y\n",
-       1,
        {"Basic_Grilex_Solver: cannot write standard output\n"},
        &many,
+       1,
        false},
       {"files may not grow past 4 kB",
        nullptr,
        manyWords,
        "trap '' XFSZ && ulimit -f 8 && exec \"$0\"",
        "y\n",
-       1,
        {"Basic_Grilex_Solver: cannot write solve_output_basic.txt\n",
         "Basic_Grilex_Solver: cannot write solve_dictionary.txt\n"},
        nullptr,
+       1,
        true},
   };
   for (const auto& c : cases) {
