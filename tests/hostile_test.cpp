@@ -361,91 +361,24 @@ testing::AssertionResult HoldsOneOf(const TempDir& dir, const char* name,
 const std::string kOldReport = std::string(1 << 20, 'x') + "\n";
 const std::string kOldFound = std::string(1 << 20, 'o') + "\n";
 
-// Reads that fail, tokens and answer lines without end, a standard output
-// that closes early and files that cannot grow: each run ends with its
-// documented status and message, either both files replaced whole or both
-// left as they were, and no temporary file left behind.
-TEST(HostileInputTest, HostileStreamsAndFilesEndAsDocumented) {
-  const std::string manyWords = AllBoardWords();
-  const Outputs ten = CleanRun(kTenWords, "\n");
-  const Outputs many = CleanRun(manyWords, "y\n");
-  const char* const asUsual = "exec \"$0\"";
-  // Runs the program into a pipe that `head` closes after one byte; the
-  // script ends with the program's own status.
-  const char* const throughHead =
-      R"(s=$( { { "$0"; echo $? >&3; } | head -c 1 >/dev/null; } 3>&1 ); exit "$s")";
-  struct Case {
-    const char* name;
-    const char* linkTo;  // dictionary.txt links here; else it holds `words`
-    std::string words;
-    std::string script;
-    std::string input;
-    std::vector<std::string> errHas;  // one line of standard error each
-    const Outputs* written;           // what both files hold; null: they stay as they were
-    int exitCode;
-    bool console;  // standard output is that of a clean run; else nothing
-  };
-  std::string shownZeros;  // the NUL bytes an error line shows
-  for (int i = 0; i < 60; ++i) shownZeros += R"(\x00)";
-  const Case cases[] = {
-      {"dictionary.txt links to /proc/self/mem",
-       "/proc/self/mem",
-       "",
-       asUsual,
-       "\n",
-       {"Basic_Grilex_Solver: cannot read dictionary.txt: Input/output error\n"},
-       nullptr,
-       1,
-       false},
-      {"dictionary.txt links to /dev/zero, in 64 MB",
-       "/dev/zero",
-       "",
-       "ulimit -v 65536 && exec \"$0\"",
-       "\n",
-       {"Basic_Grilex_Solver: dictionary.txt:1: Invalid character in word \"" + shownZeros +
-        "\"... (more than 65536 bytes)\n"},
-       nullptr,
-       1,
-       false},
-      {"/dev/zero as standard input, in 64 MB",
-       nullptr,
-       kTenWords,
-       "ulimit -v 65536 && exec \"$0\" </dev/zero",
-       "",
-       {},
-       &ten,
-       0,
-       true},
-      {"an answer line of 100 MB, in 32 MB",
-       nullptr,
-       kTenWords,
-       "ulimit -v 32768 && head -c 100000000 /dev/zero 2>/dev/null | tr '\\0' y 2>/dev/null | "
-       "\"$0\"",
-       "",
-       {},
-       &ten,
-       0,
-       true},
-      {"standard output closed after one byte",
-       nullptr,
-       manyWords,
-       throughHead,
-       "y\n",
-       {"Basic_Grilex_Solver: cannot write standard output\n"},
-       &many,
-       1,
-       false},
-      {"files may not grow past 4 kB",
-       nullptr,
-       manyWords,
-       "trap '' XFSZ && ulimit -f 8 && exec \"$0\"",
-       "y\n",
-       {"Basic_Grilex_Solver: cannot write solve_output_basic.txt\n",
-        "Basic_Grilex_Solver: cannot write solve_dictionary.txt\n"},
-       nullptr,
-       1,
-       true},
-  };
+// A run in a hostile setting: the files it meets, the shell script that
+// starts it, and how it must end.
+struct HostileCase {
+  const char* name;
+  const char* linkTo;  // dictionary.txt links here; else it holds `words`
+  std::string words;
+  std::string script;  // starts the program, named "$0"
+  std::string input;
+  std::vector<std::string> errHas;  // one line of standard error each
+  const Outputs* written;           // what both files hold; null: they stay as they were
+  int exitCode;
+  const std::string* console;  // what standard output holds; null: nothing
+};
+
+// Runs each case in a fresh folder whose output files hold old text, and
+// checks the status, the error lines, that both files are replaced whole or
+// both left as they were, and that no temporary file is left behind.
+void ExpectHostileRuns(const std::vector<HostileCase>& cases) {
   for (const auto& c : cases) {
     const TempDir dir;
     if (c.linkTo != nullptr) {
@@ -462,19 +395,95 @@ TEST(HostileInputTest, HostileStreamsAndFilesEndAsDocumented) {
     for (const std::string& line : c.errHas) {
       EXPECT_NE(result.err.find(line), std::string::npos) << c.name << ": " << result.err;
     }
-    if (c.console) {
-      const std::string& console = (c.written != nullptr ? *c.written : many).console;
-      EXPECT_TRUE(result.out == console)
-          << c.name << ": " << result.out.size() << " bytes, not " << console.size();
-    } else {
-      EXPECT_EQ(result.out, "") << c.name;
-    }
+    const std::string& console = c.console != nullptr ? *c.console : std::string();
+    EXPECT_TRUE(result.out == console)
+        << c.name << ": " << result.out.size() << " bytes, not " << console.size();
     EXPECT_TRUE(HoldsOneOf(dir, kReport, {c.written != nullptr ? &c.written->report : &kOldReport}))
         << c.name;
     EXPECT_TRUE(HoldsOneOf(dir, kFound, {c.written != nullptr ? &c.written->found : &kOldFound}))
         << c.name;
     EXPECT_EQ(Entries(dir), std::set<std::string>({"dictionary.txt", kReport, kFound})) << c.name;
   }
+}
+
+// A dictionary that opens but cannot be read, a standard output that closes
+// early, and files that may not grow.
+TEST(HostileInputTest, FailingReadsAndWritesEndAsDocumented) {
+  const std::string manyWords = AllBoardWords();
+  const Outputs many = CleanRun(manyWords, "y\n");
+  // Runs the program into a pipe that `head` closes after one byte; the
+  // script ends with the program's own status.
+  const char* const throughHead =
+      R"(s=$( { { "$0"; echo $? >&3; } | head -c 1 >/dev/null; } 3>&1 ); exit "$s")";
+  ExpectHostileRuns({
+      {"dictionary.txt links to /proc/self/mem",
+       "/proc/self/mem",
+       "",
+       "exec \"$0\"",
+       "\n",
+       {"Basic_Grilex_Solver: cannot read dictionary.txt: Input/output error\n"},
+       nullptr,
+       1,
+       nullptr},
+      {"standard output closed after one byte",
+       nullptr,
+       manyWords,
+       throughHead,
+       "y\n",
+       {"Basic_Grilex_Solver: cannot write standard output\n"},
+       &many,
+       1,
+       nullptr},
+      {"files may not grow past 4 kB",
+       nullptr,
+       manyWords,
+       "trap '' XFSZ && ulimit -f 8 && exec \"$0\"",
+       "y\n",
+       {"Basic_Grilex_Solver: cannot write solve_output_basic.txt\n",
+        "Basic_Grilex_Solver: cannot write solve_dictionary.txt\n"},
+       nullptr,
+       1,
+       &many.console},
+  });
+}
+
+// Inputs without end, in a memory limit that reading them whole would
+// break: a dictionary token, an answer line, and standard input itself.
+TEST(MemoryLimitTest, EndlessInputsEndInLittleMemory) {
+  const Outputs ten = CleanRun(kTenWords, "\n");
+  std::string shownZeros;  // the NUL bytes an error line shows
+  for (int i = 0; i < 60; ++i) shownZeros += R"(\x00)";
+  ExpectHostileRuns({
+      {"dictionary.txt links to /dev/zero, in 64 MB",
+       "/dev/zero",
+       "",
+       "ulimit -v 65536 && exec \"$0\"",
+       "\n",
+       {"Basic_Grilex_Solver: dictionary.txt:1: Invalid character in word \"" + shownZeros +
+        "\"... (more than 65536 bytes)\n"},
+       nullptr,
+       1,
+       nullptr},
+      {"/dev/zero as standard input, in 64 MB",
+       nullptr,
+       kTenWords,
+       "ulimit -v 65536 && exec \"$0\" </dev/zero",
+       "",
+       {},
+       &ten,
+       0,
+       &ten.console},
+      {"an answer line of 100 MB, in 32 MB",
+       nullptr,
+       kTenWords,
+       "ulimit -v 32768 && head -c 100000000 /dev/zero 2>/dev/null | tr '\\0' y 2>/dev/null | "
+       "\"$0\"",
+       "",
+       {},
+       &ten,
+       0,
+       &ten.console},
+  });
 }
 
 // A folder the program may not write to: both files are named, and the old
