@@ -411,10 +411,15 @@ void ExpectHostileRuns(const std::vector<HostileCase>& cases) {
 TEST(HostileInputTest, FailingReadsAndWritesEndAsDocumented) {
   const std::string manyWords = AllBoardWords();
   const Outputs many = CleanRun(manyWords, "y\n");
-  // Runs the program into a pipe that `head` closes after one byte; the
-  // script ends with the program's own status.
-  const char* const throughHead =
-      R"(s=$( { { "$0"; echo $? >&3; } | head -c 1 >/dev/null; } 3>&1 ); exit "$s")";
+  // The program writes into a named pipe that `head` closes after one byte.
+  // The shell execs the program, so the script ends with its status, and
+  // forks no shell that exits (under valgrind, the shell's own leaks would
+  // then be reported).
+  const TempDir pipeDir;
+  const std::string pipe = pipeDir.File("console");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string throughHead =
+      "head -c 1 <'" + pipe + "' >/dev/null & exec \"$0\" >'" + pipe + "'";
   ExpectHostileRuns({
       {"dictionary.txt links to /proc/self/mem",
        "/proc/self/mem",
