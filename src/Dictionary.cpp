@@ -154,6 +154,8 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
     return error;
   };
   for (;;) {
+    // Cleared first, as a call that succeeds may leave errno set.
+    errno = 0;
     const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
     if (got == 0) {
       if (std::ferror(file.get()) != 0) {
