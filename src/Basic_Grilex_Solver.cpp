@@ -3,20 +3,26 @@
 // report to the console and to "solve_output_basic.txt", and saves the words
 // found to "solve_dictionary.txt".
 //
-// Exit status: 0 on success; 1 when the dictionary or the board holds an
-// invalid character, when an output cannot be written, or when memory runs
-// out. Tested by tests/basic_solver_test.cpp.
+// Exit status: 0 on success; 1 when the dictionary cannot be read or it or
+// the board holds an invalid character, when an output cannot be written, or
+// when memory runs out. Tested by tests/basic_solver_test.cpp and
+// tests/hostile_test.cpp.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <system_error>
 
 #include "Dictionary.h"
+#include "FileReplacement.h"
 #include "Grilex.h"
 
 // Fills `board` with the built-in layout.
@@ -32,10 +38,12 @@ const char* const kDictionaryFile = "dictionary.txt";
 const char* const kReportFile = "solve_output_basic.txt";
 const char* const kFoundFile = "solve_dictionary.txt";
 
+// Bytes of a word or cell shown in an error line.
+constexpr std::size_t kMaxShown = 60;
+
 // `text` quoted for a terminal: bytes that are not printable ASCII are
 // written as \xNN, and a very long text is cut short.
 std::string quoted(const std::string& text) {
-  constexpr std::size_t kMaxShown = 60;
   std::string result = "\"";
   for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -50,6 +58,31 @@ std::string quoted(const std::string& text) {
   result += "\"";
   if (text.size() > kMaxShown) result += "... (" + std::to_string(text.size()) + " bytes)";
   return result;
+}
+
+// The word of an error while loading, as quoted() shows it; a word the loader
+// cut short says so.
+std::string quotedWord(const DictionaryError& error) {
+  if (!error.wordCut) return quoted(error.word);
+  return quoted(error.word.substr(0, kMaxShown)) + "... (more than " +
+         std::to_string(error.word.size()) + " bytes)";
+}
+
+// Reads the answer line and says whether it is exactly "y". Only two bytes
+// are kept: the rest of the line is read and dropped, so that a line typed at
+// a terminal is taken whole rather than left for the shell, but no more
+// than a terminal's line could hold, so that an endless line (/dev/zero,
+// say) cannot hold up the run.
+bool answerIsY() {
+  constexpr int kMostRead = 1 << 16;
+  std::streambuf* const in = std::cin.rdbuf();
+  std::string kept;
+  for (int i = 0; i < kMostRead; ++i) {
+    const int c = in->sbumpc();
+    if (c == std::char_traits<char>::eof() || c == '\n') break;
+    if (kept.size() < 2) kept += static_cast<char>(c);
+  }
+  return kept == "y";
 }
 
 // Loading a file that cannot be read finds no words and goes on; this says
@@ -89,17 +122,15 @@ void reportInvalidCell(const BoardGrid& board) {
 
 int run() {
   warnIfUnreadable(kDictionaryFile);
-  Grilex solver;  // loads "dictionary.txt"
+  Grilex solver;  // loads "dictionary.txt"; see main for the errors
   BoardGrid board;
   HardCodedBoard(board);
   std::cout << solver.GetDictionary().WordCount() << " words loaded." << std::endl << std::endl;
   solver.SetBoard(board);
 
   std::cout << "Show board? (y/n):  " << std::flush;
-  std::string answer;
-  std::getline(std::cin, answer);
+  const bool showBoard = answerIsY();
   std::cout << std::endl;
-  const bool showBoard = answer == "y";
 
   try {
     solver.SolveBoard(showBoard, std::cout);
@@ -109,10 +140,9 @@ int run() {
   }
 
   int status = 0;
-  std::ofstream report(kReportFile, std::ios::out | std::ios::trunc);
-  solver.SolveBoard(showBoard, report);
-  report.close();
-  if (report.fail()) {
+  FileReplacement report(kReportFile);
+  solver.SolveBoard(showBoard, report.Stream());
+  if (!report.Commit()) {
     std::cerr << kProgram << ": cannot write " << kReportFile << std::endl;
     status = 1;
   }
@@ -145,15 +175,26 @@ void GetBoard(BoardGrid& board) {
 }
 
 int main() {
+#ifdef SIGPIPE
+  // A closed pipe on standard output is then a failed write like any other:
+  // the run goes on to save both files and says so at the end.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   try {
     return run();
   } catch (const DictionaryError& error) {
     std::cerr << kProgram << ": " << error.fileName << ':' << error.line << ": " << error.message
-              << " in word " << quoted(error.word) << std::endl;
+              << " in word " << quotedWord(error) << std::endl;
   } catch (const std::bad_alloc&) {
     std::cerr << kProgram << ": out of memory" << std::endl;
   } catch (const std::length_error&) {
     std::cerr << kProgram << ": out of memory" << std::endl;
+  } catch (const std::system_error& error) {
+    // Only the loader throws one: the dictionary opened but could not be read.
+    std::cerr << kProgram << ": cannot read " << kDictionaryFile << ": " << error.code().message()
+              << std::endl;
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": " << error.what() << std::endl;
   }
   return 1;
 }

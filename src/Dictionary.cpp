@@ -1,14 +1,19 @@
 #include "Dictionary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <ios>
+#include <filesystem>
+#include <memory>
 #include <new>
 #include <ostream>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#include "FileReplacement.h"
 
 // Large blocks are mapped straight from the system, which hands them out
 // zeroed and, where offered, backed by huge pages; elsewhere they come zeroed
@@ -107,70 +112,115 @@ void Dictionary::MakeEmpty() {
   numWords = 0;
 }
 
-void Dictionary::LoadDictionaryFile(std::string fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in.is_open()) return;
+namespace {
 
-  // Reads large blocks and splits them in place; only a word that straddles
-  // two blocks is gathered into `pending`.
-  std::vector<char> block(1 << 16);
-  std::string pending;
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Appends to `head`, the first bytes of a token, the bytes from `begin` to
+// `end`, keeping no more than one byte past what an error reports, so that
+// a cut word can be told from a whole one.
+void keepHead(std::string& head, const char* begin, const char* end) {
+  const std::size_t room = Dictionary::kLongestReportedWord + 1 - head.size();
+  head.append(begin, std::min(room, static_cast<std::size_t>(end - begin)));
+}
+
+}  // namespace
+
+void Dictionary::LoadDictionaryFile(std::string fileName) {
+  std::error_code status;
+  if (std::filesystem::is_directory(fileName, status)) return;
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+  if (file == nullptr) return;
+
+  // Each letter goes into the trie as it is read, so that no word is ever
+  // held whole: `node` is where the current token has reached. Only the
+  // first bytes of a token that runs across read blocks are kept, in
+  // `head`, to name it if an invalid byte turns up later.
+  enum class Reading { kBlanks, kWord, kInvalidWord };
+  Reading reading = Reading::kBlanks;
+  Node* node = root;
+  std::string head;
   long long line = 1;
-  long long pendingLine = 1;
-  const auto add = [&](const char* word, std::size_t length, long long wordLine) {
-    try {
-      addWord(word, length);
-    } catch (DictionaryError& error) {
-      error.fileName = fileName;
-      error.line = wordLine;
-      throw;
-    }
+  std::vector<char> block(std::size_t{1} << 16);
+  const auto fail = [&]() {
+    DictionaryError error(kInvalidCharacter);
+    error.wordCut = head.size() > kLongestReportedWord;
+    if (error.wordCut) head.resize(kLongestReportedWord);
+    error.word = std::move(head);
+    error.fileName = fileName;
+    error.line = line;
+    return error;
   };
   for (;;) {
-    std::streamsize got = 0;
-    try {
-      got = in.rdbuf()->sgetn(block.data(), static_cast<std::streamsize>(block.size()));
-    } catch (const std::ios_base::failure&) {
-      // A file that opens but cannot be read (a directory, say) reads as
-      // ending there, like one that cannot be opened.
+    // Cleared first, as a call that succeeds may leave errno set.
+    errno = 0;
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+    if (got == 0) {
+      if (std::ferror(file.get()) != 0) {
+        const int reason = errno != 0 ? errno : EIO;
+        throw std::system_error(reason, std::generic_category(), "cannot read " + fileName);
+      }
       break;
     }
-    if (got <= 0) break;
     const char* p = block.data();
     const char* const end = p + got;
     while (p < end) {
-      if (isSpace(*p)) {
-        if (!pending.empty()) {
-          add(pending.data(), pending.size(), pendingLine);
-          pending.clear();
+      if (reading == Reading::kBlanks) {
+        for (; p < end && isSpace(*p); ++p) {
+          if (*p == '\n') ++line;
         }
-        if (*p == '\n') ++line;
-        ++p;
-        continue;
+        if (p == end) break;
+        reading = Reading::kWord;
+        node = root;
+        head.clear();
       }
       const char* const start = p;
-      while (p < end && !isSpace(*p)) ++p;
-      if (pending.empty()) pendingLine = line;
-      if (p == end) {
-        pending.append(start, p);
-      } else if (pending.empty()) {
-        add(start, static_cast<std::size_t>(p - start), line);
-      } else {
-        pending.append(start, p);
-        add(pending.data(), pending.size(), pendingLine);
-        pending.clear();
+      if (reading == Reading::kWord) {
+        for (; p < end && !isSpace(*p); ++p) {
+          const int index = childIndex(*p);
+          if (index < 0) {
+            reading = Reading::kInvalidWord;
+            break;
+          }
+          Node*& child = node->children[index];
+          if (child == nullptr) child = pool.Make();
+          node = child;
+        }
+        if (reading == Reading::kWord) {
+          if (p == end) {
+            keepHead(head, start, p);
+            break;
+          }
+          if (!node->isWord) {
+            ++numWords;
+            node->isWord = true;
+          }
+          reading = Reading::kBlanks;
+          continue;
+        }
       }
+      // The rest of an invalid token is read only to show it.
+      const std::size_t room = kLongestReportedWord + 1 - head.size();
+      const char* const limit = static_cast<std::size_t>(end - start) > room ? start + room : end;
+      for (; p < limit && !isSpace(*p); ++p) {
+      }
+      keepHead(head, start, p);
+      if (p < end) throw fail();
     }
   }
-  if (!pending.empty()) add(pending.data(), pending.size(), pendingLine);
+  if (reading == Reading::kInvalidWord) throw fail();
+  if (reading == Reading::kWord && !node->isWord) {
+    ++numWords;
+    node->isWord = true;
+  }
 }
 
 bool Dictionary::SaveDictionaryFile(std::string fileName) const {
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) return false;
-  SaveDictionaryHelper(root, std::string(), out);
-  out.close();
-  return !out.fail();
+  FileReplacement file(std::move(fileName));
+  if (file.Stream()) SaveDictionaryHelper(root, std::string(), file.Stream());
+  return file.Commit();
 }
 
 void Dictionary::SaveDictionaryHelper(const Node* node, std::string prefix, std::ostream& out) {

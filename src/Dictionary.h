@@ -19,8 +19,12 @@ class DictionaryError {
   explicit DictionaryError(std::string text);
 
   std::string message;
-  // The word or query that held the character.
+  // The word or query that held the character. From a file, a token is
+  // read no further than kLongestReportedWord bytes past its start.
   std::string word;
+  // True when `word` holds only the first kLongestReportedWord bytes of a
+  // longer token.
+  bool wordCut = false;
   // When thrown while loading a file: its name and the line (from 1) on
   // which `word` starts. Empty and 0 otherwise.
   std::string fileName;
@@ -79,15 +83,27 @@ class Dictionary {
   // Removes every word, leaving an empty dictionary.
   void MakeEmpty();
 
-  // Adds every word of the named word-list file to those already held. A file
-  // that cannot be opened adds nothing. On an invalid character, throws
-  // DictionaryError naming the file, the line and the word; the words before
-  // it stay added.
+  // How much of a token that holds an invalid character DictionaryError
+  // keeps: the loader reads no further, so an endless token (/dev/zero, say)
+  // fails at once.
+  static constexpr std::size_t kLongestReportedWord = std::size_t{1} << 16;
+
+  // Adds every word of the named word-list file to those already held. Words
+  // may be of any length; each letter is added as it is read. A file that
+  // cannot be opened, or a directory, adds nothing. On an invalid character,
+  // throws DictionaryError naming the file, the line and the word; when the
+  // file cannot be read after it was opened (EIO, say), throws
+  // std::system_error with the errno of the failed read and the file name in
+  // what(). The words before either stay added.
   void LoadDictionaryFile(std::string fileName);
 
   // Writes every word, one per line in alphabetical order, to the named file,
-  // replacing its contents. Returns false when the file could not be opened
-  // or not every line could be written; the dictionary never changes.
+  // replacing it whole: the words go to a temporary file in the same folder,
+  // which is renamed over the old one (see FileReplacement.h), so a reader
+  // or an interrupted run never meets a part-written file. Returns false
+  // when the file could not be opened, not every line could be written or
+  // it could not be put in place; the old file then stays as it was. The
+  // dictionary never changes.
   bool SaveDictionaryFile(std::string fileName) const;
 
  private:

@@ -22,7 +22,8 @@ class Grilex {
  public:
   // Loads "dictionary.txt" from the working directory; the board starts with
   // empty cells. A file that cannot be opened gives an empty dictionary.
-  // Throws DictionaryError when the file holds an invalid word.
+  // Throws DictionaryError when the file holds an invalid word, and
+  // std::system_error when it opens but cannot be read.
   Grilex();
   // As Grilex(), loading the named file instead.
   explicit Grilex(std::string fileName);

@@ -2,19 +2,39 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "FileReplacement.h"
 #include "support/process.h"
 
 namespace {
 
 using grilex_test::TempDir;
+
+// The names in `dir`, hidden ones included.
+std::set<std::string> Entries(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 // Every query of `words`, and of a few strings around them, answers alike in
 // both dictionaries.
@@ -264,6 +284,88 @@ TEST(DictionaryFileTest, InvalidWordStopsTheLoadAndSaysWhere) {
   }
 }
 
+// A file that opens but then fails to read must not pass for a short word
+// list: /proc/self/mem opens, and its first read fails with EIO.
+TEST(DictionaryFileTest, ReadErrorAfterOpeningIsThrown) {
+  const TempDir dir;
+  ASSERT_EQ(symlink("/proc/self/mem", dir.File("words.txt").c_str()), 0);
+  for (const std::string& name : {std::string("/proc/self/mem"), dir.File("words.txt")}) {
+    Dictionary dictionary;
+    dictionary.AddWord("kept");
+    try {
+      dictionary.LoadDictionaryFile(name);
+      ADD_FAILURE() << name << ": no error";
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(error.code(), std::error_code(EIO, std::generic_category())) << name;
+      EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(dictionary.WordCount(), 1) << name;
+    EXPECT_TRUE(dictionary.IsWord("kept")) << name;
+  }
+}
+
+// An invalid token is read no further than the error can show, so that one
+// without end cannot fill memory; valid words of any length still load.
+TEST(DictionaryFileTest, InvalidTokensAreCutWhereTheErrorStopsShowingThem) {
+  constexpr std::size_t kShown = Dictionary::kLongestReportedWord;
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string badWord;  // as the error holds it
+    bool cut;
+    long long line;
+  };
+  const std::string letters(kShown, 'q');
+  const Case cases[] = {
+      {"invalid token of exactly the shown length", "ox\n" + letters.substr(1) + "!\n",
+       letters.substr(1) + "!", false, 2},
+      {"invalid token one byte longer", "ox\n" + letters + "!\n", letters, true, 2},
+      {"invalid byte after 200000 letters, across read blocks",
+       "ox\n\n" + std::string(200'000, 'z') + "9 emu\n", std::string(kShown, 'z'), true, 3},
+      {"invalid byte, then more than shown", "ox 1" + std::string(300'000, 'x'),
+       "1" + std::string(kShown - 1, 'x'), true, 1},
+      {"token running to the end of the file", "ox\nab_", "ab_", false, 2},
+  };
+  for (const auto& c : cases) {
+    const TempDir dir;
+    dir.Write("words.txt", c.contents);
+    Dictionary dictionary;
+    try {
+      dictionary.LoadDictionaryFile(dir.File("words.txt"));
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const DictionaryError& error) {
+      EXPECT_EQ(error.message, "Invalid character") << c.name;
+      EXPECT_EQ(error.word.size(), c.badWord.size()) << c.name;
+      EXPECT_EQ(error.word, c.badWord) << c.name;
+      EXPECT_EQ(error.wordCut, c.cut) << c.name;
+      EXPECT_EQ(error.line, c.line) << c.name;
+    }
+    EXPECT_EQ(dictionary.WordCount(), 1) << c.name;
+    EXPECT_TRUE(dictionary.IsWord("ox")) << c.name;
+    EXPECT_FALSE(dictionary.IsWord("emu")) << c.name;
+  }
+
+  // As with AddWord, the letters before the invalid byte leave their path.
+  const TempDir dir;
+  dir.Write("words.txt", "abc1\n");
+  Dictionary dictionary;
+  EXPECT_THROW(dictionary.LoadDictionaryFile(dir.File("words.txt")), DictionaryError);
+  EXPECT_TRUE(dictionary.IsPrefix("abc"));
+  EXPECT_FALSE(dictionary.IsWord("abc"));
+  EXPECT_EQ(dictionary.WordCount(), 0);
+}
+
+TEST(DictionaryFileTest, LongWordsAcrossReadBlocksLoadWhole) {
+  const TempDir dir;
+  const std::string longWord(1'000'000, 'k');  // NOLINT(bugprone-string-constructor): on purpose
+  dir.Write("words.txt", "ox\n" + longWord + "\n" + longWord + "s");
+  const Dictionary dictionary(dir.File("words.txt"));
+  EXPECT_EQ(dictionary.WordCount(), 3);
+  EXPECT_TRUE(dictionary.IsWord(longWord));
+  EXPECT_TRUE(dictionary.IsWord(longWord + "s"));
+  EXPECT_FALSE(dictionary.IsWord(longWord.substr(1)));
+}
+
 TEST(DictionaryFileTest, SaveWritesAlphabeticalLines) {
   const TempDir dir;
   Dictionary dictionary;
@@ -301,6 +403,154 @@ TEST(DictionaryFileTest, SaveReportsWhatCouldNotBeWritten) {
   EXPECT_FALSE(dictionary.SaveDictionaryFile(dir.File("missing/out.txt")));
   EXPECT_FALSE(dictionary.SaveDictionaryFile("/dev/full"));
   EXPECT_TRUE(dictionary.IsWord("cat"));
+}
+
+// Saving goes through a temporary file in the same folder: a longer old file
+// leaves no tail, nothing else is left behind, and a symbolic link keeps
+// pointing at the file it named, which gets the new words.
+TEST(DictionaryFileTest, SaveReplacesTheOldFileWhole) {
+  const TempDir dir;
+  Dictionary dictionary;
+  for (const char* word : {"emu", "cat"}) dictionary.AddWord(word);
+  dir.Write("out.txt", std::string(100'000, 'x') + "\n");
+  ASSERT_EQ(chmod(dir.File("out.txt").c_str(), 0640), 0);
+  ASSERT_TRUE(dictionary.SaveDictionaryFile(dir.File("out.txt")));
+  EXPECT_EQ(dir.Read("out.txt"), "cat\nemu\n");
+  struct stat saved {};
+  ASSERT_EQ(stat(dir.File("out.txt").c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 0777, 0640U);  // the old file's mode carries over
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"out.txt"}));
+
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0755), 0);
+  dir.Write("real/words.txt", "old\n");
+  ASSERT_EQ(symlink("real/words.txt", dir.File("link.txt").c_str()), 0);
+  ASSERT_TRUE(dictionary.SaveDictionaryFile(dir.File("link.txt")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.txt")));
+  EXPECT_EQ(dir.Read("real/words.txt"), "cat\nemu\n");
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"link.txt", "out.txt", "real"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
+
+  // A device has nothing to swap; it is written in place.
+  EXPECT_TRUE(dictionary.SaveDictionaryFile("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// Limits the size of files this test process writes to `bytes`, until
+// destroyed; a write past it fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved{};
+  void (*previous)(int) = SIG_DFL;
+};
+
+// A save that fails part-way leaves the old file as it was and removes its
+// temporary file, as does one refused because the old file is read-only.
+TEST(DictionaryFileTest, FailedSaveKeepsTheOldFileAndLeavesNothing) {
+  const TempDir dir;
+  Dictionary dictionary;
+  for (const auto& word : ScatteredWords(2'000)) dictionary.AddWord(word);
+  dir.Write("out.txt", "old\n");
+  {
+    const FileSizeLimit limit(4096);
+    EXPECT_FALSE(dictionary.SaveDictionaryFile(dir.File("out.txt")));
+  }
+  EXPECT_EQ(dir.Read("out.txt"), "old\n");
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"out.txt"}));
+
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.File("out.txt").c_str(), 0444), 0);
+    EXPECT_FALSE(dictionary.SaveDictionaryFile(dir.File("out.txt")));
+    EXPECT_EQ(dir.Read("out.txt"), "old\n");
+    ASSERT_EQ(chmod(dir.File("out.txt").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_FALSE(dictionary.SaveDictionaryFile(dir.File("out.txt")));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(dir.Read("out.txt"), "old\n");
+    EXPECT_EQ(Entries(dir), std::set<std::string>({"out.txt"}));
+  }
+}
+
+// Until Commit the old file stays whole and the new text waits beside it;
+// a replacement dropped without Commit takes its temporary file with it.
+TEST(FileReplacementTest, OldFileStaysUntilCommit) {
+  const TempDir dir;
+  dir.Write("report.txt", "old report\n");
+  {
+    FileReplacement dropped(dir.File("report.txt"));
+    dropped.Stream() << "half a rep" << std::flush;
+    EXPECT_EQ(dir.Read("report.txt"), "old report\n");
+    EXPECT_EQ(Entries(dir).size(), 2U);
+  }
+  EXPECT_EQ(dir.Read("report.txt"), "old report\n");
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"report.txt"}));
+
+  FileReplacement replacement(dir.File("report.txt"));
+  replacement.Stream() << "new" << std::flush;
+  EXPECT_EQ(dir.Read("report.txt"), "old report\n");
+  EXPECT_TRUE(replacement.Commit());
+  EXPECT_EQ(dir.Read("report.txt"), "new");
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"report.txt"}));
+
+  FileReplacement fresh(dir.File("fresh.txt"));
+  EXPECT_FALSE(dir.Exists("fresh.txt"));
+  fresh.Stream() << "made\n";
+  EXPECT_TRUE(fresh.Commit());
+  EXPECT_EQ(dir.Read("fresh.txt"), "made\n");
+
+  FileReplacement nowhere(dir.File("missing/out.txt"));
+  EXPECT_FALSE(nowhere.Stream());
+  EXPECT_FALSE(nowhere.Commit());
+}
+
+// A reader that opens the file while it is being saved again and again sees
+// one whole version or the other, never a part-written one.
+TEST(DictionaryFileTest, ReadersNeverSeeAPartWrittenSave) {
+  const TempDir dir;
+  Dictionary first;
+  Dictionary second;
+  for (const auto& word : ScatteredWords(5'000)) {
+    first.AddWord(word);
+    second.AddWord(word + "s");
+  }
+  const std::string file = dir.File("words.txt");
+  ASSERT_TRUE(second.SaveDictionaryFile(file));
+  const std::optional<std::string> secondText = dir.Read("words.txt");
+  ASSERT_TRUE(first.SaveDictionaryFile(file));
+  const std::optional<std::string> firstText = dir.Read("words.txt");
+  ASSERT_TRUE(firstText && secondText);
+
+  std::atomic<bool> done{false};
+  int torn = 0;
+  int reads = 0;
+  std::thread reader([&] {
+    while (!done) {
+      const std::optional<std::string> seen = dir.Read("words.txt");
+      ++reads;
+      if (seen != firstText && seen != secondText) ++torn;
+    }
+  });
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_TRUE((i % 2 == 0 ? second : first).SaveDictionaryFile(file));
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"words.txt"}));
 }
 
 // Nodes come from blocks that grow with the dictionary. Words added in a
@@ -395,6 +645,22 @@ TEST(MemoryLimitTest, OutOfMemoryLeavesDictionariesWhole) {
   EXPECT_TRUE(growing.IsWord(words[added] + "q"));
   target = large;
   ExpectSameWords(target, large, words);
+}
+
+// /dev/zero is one endless token of NUL bytes: under a tight memory limit
+// it must end at once with the invalid-character error, not run out.
+TEST(MemoryLimitTest, EndlessInvalidTokenFailsAtOnce) {
+  Dictionary dictionary;
+  const AddressSpaceLimit limit(std::size_t{16} << 20);
+  try {
+    dictionary.LoadDictionaryFile("/dev/zero");
+    ADD_FAILURE() << "no error";
+  } catch (const DictionaryError& error) {
+    EXPECT_EQ(error.word, std::string(Dictionary::kLongestReportedWord, '\0'));
+    EXPECT_TRUE(error.wordCut);
+    EXPECT_EQ(error.line, 1);
+  }
+  EXPECT_EQ(dictionary.WordCount(), 0);
 }
 
 }  // namespace

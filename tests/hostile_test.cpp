@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
@@ -303,6 +304,236 @@ std::set<std::string> BoardStrings(int length) {
     for (int col = 0; col < 4; ++col) walk(walk, row, col);
   }
   return strings;
+}
+
+// Every string spelled by a path of one to six cells of the built-in board:
+// 21745 words, whose detailed report runs to 4 MB.
+std::string AllBoardWords() {
+  std::string words;
+  for (int length = 1; length <= 6; ++length) {
+    for (const std::string& word : BoardStrings(length)) words += word + "\n";
+  }
+  return words;
+}
+
+// What an undisturbed run writes: standard output and both files.
+struct Outputs {
+  std::string console;
+  std::string report;
+  std::string found;
+};
+
+Outputs CleanRun(const std::string& words, const std::string& answer) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", words);
+  ProcessResult result = RunProgram(kProgram, {}, dir.path(), answer);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return {std::move(result.out), dir.Read(kReport).value_or(""), dir.Read(kFound).value_or("")};
+}
+
+// The names in `dir`, hidden ones included.
+std::set<std::string> Entries(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Whether `name` in `dir` holds one of `texts`; a failure gives sizes rather
+// than megabytes of text.
+testing::AssertionResult HoldsOneOf(const TempDir& dir, const char* name,
+                                    const std::vector<const std::string*>& texts) {
+  const std::optional<std::string> held = dir.Read(name);
+  if (!held) return testing::AssertionFailure() << name << " is missing";
+  for (const std::string* text : texts) {
+    if (*held == *text) return testing::AssertionSuccess();
+  }
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << name << " holds " << held->size() << " bytes, beginning \"" << held->substr(0, 40)
+          << "\", not";
+  for (const std::string* text : texts) failure << " the " << text->size() << " bytes expected";
+  return failure;
+}
+
+// Old output files, longer than any new one here, so that a file not
+// replaced whole shows.
+const std::string kOldReport = std::string(1 << 20, 'x') + "\n";
+const std::string kOldFound = std::string(1 << 20, 'o') + "\n";
+
+// A run in a hostile setting: the files it meets, the shell script that
+// starts it, and how it must end.
+struct HostileCase {
+  const char* name;
+  const char* linkTo;  // dictionary.txt links here; else it holds `words`
+  std::string words;
+  std::string script;  // starts the program, named "$0"
+  std::string input;
+  std::vector<std::string> errHas;  // one line of standard error each
+  const Outputs* written;           // what both files hold; null: they stay as they were
+  int exitCode;
+  const std::string* console;  // what standard output holds; null: nothing
+};
+
+// Runs each case in a fresh folder whose output files hold old text, and
+// checks the status, the error lines, that both files are replaced whole or
+// both left as they were, and that no temporary file is left behind.
+void ExpectHostileRuns(const std::vector<HostileCase>& cases) {
+  for (const auto& c : cases) {
+    const TempDir dir;
+    if (c.linkTo != nullptr) {
+      ASSERT_EQ(symlink(c.linkTo, dir.File("dictionary.txt").c_str()), 0) << c.name;
+    } else {
+      dir.Write("dictionary.txt", c.words);
+    }
+    dir.Write(kReport, kOldReport);
+    dir.Write(kFound, kOldFound);
+    const ProcessResult result = RunThroughShell(c.script, dir, c.input);
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name << "\n" << result.err;
+    EXPECT_EQ(Lines(result.err), static_cast<int>(c.errHas.size())) << c.name << ": " << result.err;
+    for (const std::string& line : c.errHas) {
+      EXPECT_NE(result.err.find(line), std::string::npos) << c.name << ": " << result.err;
+    }
+    const std::string& console = c.console != nullptr ? *c.console : std::string();
+    EXPECT_TRUE(result.out == console)
+        << c.name << ": " << result.out.size() << " bytes, not " << console.size();
+    EXPECT_TRUE(HoldsOneOf(dir, kReport, {c.written != nullptr ? &c.written->report : &kOldReport}))
+        << c.name;
+    EXPECT_TRUE(HoldsOneOf(dir, kFound, {c.written != nullptr ? &c.written->found : &kOldFound}))
+        << c.name;
+    EXPECT_EQ(Entries(dir), std::set<std::string>({"dictionary.txt", kReport, kFound})) << c.name;
+  }
+}
+
+// A dictionary that opens but cannot be read, a standard output that closes
+// early, and files that may not grow.
+TEST(HostileInputTest, FailingReadsAndWritesEndAsDocumented) {
+  const std::string manyWords = AllBoardWords();
+  const Outputs many = CleanRun(manyWords, "y\n");
+  // The program writes into a named pipe that `head` closes after one byte.
+  // The shell execs the program, so the script ends with its status, and
+  // forks no shell that exits (under valgrind, the shell's own leaks would
+  // then be reported).
+  const TempDir pipeDir;
+  const std::string pipe = pipeDir.File("console");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string throughHead =
+      "head -c 1 <'" + pipe + "' >/dev/null & exec \"$0\" >'" + pipe + "'";
+  ExpectHostileRuns({
+      {"dictionary.txt links to /proc/self/mem",
+       "/proc/self/mem",
+       "",
+       "exec \"$0\"",
+       "\n",
+       {"Basic_Grilex_Solver: cannot read dictionary.txt: Input/output error\n"},
+       nullptr,
+       1,
+       nullptr},
+      {"standard output closed after one byte",
+       nullptr,
+       manyWords,
+       throughHead,
+       "y\n",
+       {"Basic_Grilex_Solver: cannot write standard output\n"},
+       &many,
+       1,
+       nullptr},
+      {"files may not grow past 4 kB",
+       nullptr,
+       manyWords,
+       "trap '' XFSZ && ulimit -f 8 && exec \"$0\"",
+       "y\n",
+       {"Basic_Grilex_Solver: cannot write solve_output_basic.txt\n",
+        "Basic_Grilex_Solver: cannot write solve_dictionary.txt\n"},
+       nullptr,
+       1,
+       &many.console},
+  });
+}
+
+// Inputs without end, in a memory limit that reading them whole would
+// break: a dictionary token, an answer line, and standard input itself.
+TEST(MemoryLimitTest, EndlessInputsEndInLittleMemory) {
+  const Outputs ten = CleanRun(kTenWords, "\n");
+  std::string shownZeros;  // the NUL bytes an error line shows
+  for (int i = 0; i < 60; ++i) shownZeros += R"(\x00)";
+  ExpectHostileRuns({
+      {"dictionary.txt links to /dev/zero, in 64 MB",
+       "/dev/zero",
+       "",
+       "ulimit -v 65536 && exec \"$0\"",
+       "\n",
+       {"Basic_Grilex_Solver: dictionary.txt:1: Invalid character in word \"" + shownZeros +
+        "\"... (more than 65536 bytes)\n"},
+       nullptr,
+       1,
+       nullptr},
+      {"/dev/zero as standard input, in 64 MB",
+       nullptr,
+       kTenWords,
+       "ulimit -v 65536 && exec \"$0\" </dev/zero",
+       "",
+       {},
+       &ten,
+       0,
+       &ten.console},
+      {"an answer line of 100 MB, in 32 MB",
+       nullptr,
+       kTenWords,
+       "ulimit -v 32768 && head -c 100000000 /dev/zero 2>/dev/null | tr '\\0' y 2>/dev/null | "
+       "\"$0\"",
+       "",
+       {},
+       &ten,
+       0,
+       &ten.console},
+  });
+}
+
+// A folder the program may not write to: both files are named, and the old
+// ones stay.
+TEST(HostileInputTest, ReadOnlyFolderKeepsTheOldFiles) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  dir.Write(kReport, kOldReport);
+  dir.Write(kFound, kOldFound);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  const ProcessResult result = RunProgram(kProgram, {}, dir.path(), "\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, Console(10, kTenWordsPlain));
+  EXPECT_EQ(Lines(result.err), 2) << result.err;
+  EXPECT_NE(result.err.find(kReport), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(kFound), std::string::npos) << result.err;
+  EXPECT_TRUE(HoldsOneOf(dir, kReport, {&kOldReport}));
+  EXPECT_TRUE(HoldsOneOf(dir, kFound, {&kOldFound}));
+  EXPECT_EQ(Entries(dir), std::set<std::string>({"dictionary.txt", kReport, kFound}));
+}
+
+// kill -9 at moments spread over a whole run, most of which goes on
+// writing the 4 MB report: each file is then the old one or the new one,
+// whole. (A killed run may leave its temporary file; nothing else can
+// remove it.)
+TEST(HostileInputTest, KilledRunLeavesEachFileOldOrNew) {
+  const std::string words = AllBoardWords();
+  const Outputs fresh = CleanRun(words, "y\n");
+  const TempDir dir;
+  dir.Write("dictionary.txt", words);
+  dir.Write("answer.txt", "y\n");
+  for (int millis = 0; millis <= 300; millis += 20) {
+    dir.Write(kReport, kOldReport);
+    dir.Write(kFound, kOldFound);
+    const std::string delay =
+        std::to_string(millis / 1000) + "." + std::to_string(1000 + millis % 1000).substr(1);
+    const ProcessResult result = RunThroughShell(
+        "\"$0\" <answer.txt >/dev/null & sleep " + delay + "; kill -9 $! 2>/dev/null; wait", dir,
+        "");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(HoldsOneOf(dir, kReport, {&kOldReport, &fresh.report})) << delay << " s";
+    EXPECT_TRUE(HoldsOneOf(dir, kFound, {&kOldFound, &fresh.found})) << delay << " s";
+  }
 }
 
 // Every word of four letters, 456976 of them, written again and again with
