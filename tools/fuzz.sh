@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${GRILEX_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${GRILEX_FUZZ_SECONDS:-60}
-targets=(loader_fuzzer dictionary_fuzzer search_fuzzer engine_fuzzer)
+targets=(loader_fuzzer dictionary_fuzzer search_fuzzer engine_fuzzer notation_fuzzer)
 CXX=${GRILEX_FUZZ_CXX:-clang++} GRILEX_BUILD_DIR=$build bash tools/build.sh \
   -DGRILEX_BUILD_FUZZERS=ON -DGRILEX_ENABLE_ASAN=ON -DGRILEX_BUILD_TESTS=OFF
 mkdir -p "$build/artifacts"
