@@ -441,7 +441,13 @@ grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptio
                                          " cells"};
       }
       const int index = static_cast<int>(cells.size());
-      cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
+      try {
+        cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
+      } catch (const CliError&) {
+        // The error goes on a line of its own, not after the prompt.
+        prompts << '\n';
+        throw;
+      }
     }
   }
   prompts << '\n' << std::flush;
