@@ -1,5 +1,6 @@
 #include "grilex_cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -27,12 +28,7 @@ bool isSpace(char c) {
 
 bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
 
-bool allLetters(std::string_view word) {
-  for (const char c : word) {
-    if (!isLetter(c)) return false;
-  }
-  return true;
-}
+bool allLetters(std::string_view word) { return std::all_of(word.begin(), word.end(), isLetter); }
 
 bool isSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
@@ -355,9 +351,10 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
     }
   } else if (size.rows != 0) {
     if (count != static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.cols)) {
-      throw CliError{STATUS_USAGE, "--size " + options.size + " needs " +
-                                       plural(size.rows * size.cols, "cell") +
-                                       " but the board has " + std::to_string(count)};
+      throw CliError{STATUS_USAGE,
+                     "--size " + options.size + " needs " +
+                         plural(static_cast<long long>(size.rows) * size.cols, "cell") +
+                         " but the board has " + std::to_string(count)};
     }
     rowCount = size.rows;
     colCount = size.cols;

@@ -58,7 +58,10 @@ void runCases(const TempDir& dir, const std::vector<Case>& cases) {
   }
 }
 
-std::string letters(std::size_t count, char letter = 'a') { return std::string(count, letter); }
+std::string letters(std::size_t count, char letter = 'a') {
+  std::string text(count, letter);
+  return text;
+}
 
 // What an error message shows of a token of NUL bytes.
 std::string shownZeros() {
@@ -78,10 +81,10 @@ TEST(GrilexHostileTest, BoardsAndTypedInput) {
       {"64 cells of 16 letters",
        "exec \"$0\" --format list \"$(printf 'abcdefghijklmnop %.0s' $(seq 64))\" >/dev/null", "",
        0, ""},
-      {"a cell of 17 letters", "exec \"$0\" \"a b c " + letters(17, 'd') + "\"", "", 2,
+      {"a cell of 17 letters", R"(exec "$0" "a b c )" + letters(17, 'd') + "\"", "", 2,
        "grilex: board cell 4 (row 2, column 2): \"" + letters(17, 'd') +
            "\" is longer than a cell can be (16 letters)\n"},
-      {"a cell of 500 letters", "exec \"$0\" \"a b c " + letters(500, 'd') + "\"", "", 2,
+      {"a cell of 500 letters", R"(exec "$0" "a b c )" + letters(500, 'd') + "\"", "", 2,
        "grilex: board cell 4 (row 2, column 2): \"" + letters(32, 'd') +
            "...\" is longer than a cell can be (16 letters)\n"},
       {"-i from /dev/zero", "exec \"$0\" -i </dev/zero", "", 2,
@@ -215,7 +218,7 @@ TEST(GrilexHostileTest, PrintedBoardsReadBack) {
   const TempDir dir;
   dir.Write("dictionary.txt", std::string(kTenWords) + "quit aie\n");
   const ProcessResult random =
-      shell(dir, "\"$0\" random --size 1x1 --qu --seed 314 | \"$0\" batch --size 1x1");
+      shell(dir, R"("$0" random --size 1x1 --qu --seed 314 | "$0" batch --size 1x1)");
   EXPECT_EQ(random.exitCode, 0) << random.err;
   struct Board {
     std::vector<std::string> options;
@@ -330,7 +333,7 @@ TEST(MemoryLimitTest, GrilexEndlessInputs) {
        "", 0, "grilex: skipped 1 word of /dev/stdin " + longer + "\n"},
       {"a claim of 100 MB",
        limit +
-           "head -c 100000000 /dev/zero 2>/dev/null | tr '\\0' a 2>/dev/null | \"$0\" check abcd",
+           R"(head -c 100000000 /dev/zero 2>/dev/null | tr '\0' a 2>/dev/null | "$0" check abcd)",
        "", 2,
        "grilex: standard input, line 1: word 1, \"" + letters(32) + "...\", is " + longer + "\n"},
   };
