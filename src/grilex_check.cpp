@@ -1,6 +1,7 @@
 // grilex check: whether each word a player claims counts on a board, and if
 // not why, with the points of those that count and the player's total.
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <string>
@@ -25,6 +26,34 @@ bool allLetters(const std::string& word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// The widest the column of words is padded to; a longer word is written
+// whole, but the others are not padded to it.
+constexpr std::size_t kMaxColumn = 32;
+
+std::vector<std::string> readClaims(TokenReader& in) {
+  std::vector<std::string> claims;
+  std::string word;
+  while (in.Next(word, MAX_WORD_LETTERS)) {
+    const auto where = [&] { return "standard input, line " + std::to_string(in.Line()) + ": "; };
+    if (word.size() > MAX_WORD_LETTERS) {
+      throw CliError{STATUS_USAGE, where() + "word " + std::to_string(claims.size() + 1) + ", \"" +
+                                       Shortened(word) +
+                                       "\", is longer than any word a board can hold (" +
+                                       std::to_string(MAX_WORD_LETTERS) + " letters)"};
+    }
+    if (claims.size() == MAX_CLAIMS) {
+      throw CliError{STATUS_USAGE,
+                     where() + "more than " + std::to_string(MAX_CLAIMS) + " words to check"};
+    }
+    claims.push_back(word);
+  }
+  if (in.Error() != 0) {
+    throw CliError{STATUS_FAILED,
+                   std::string("cannot read standard input: ") + std::strerror(in.Error())};
+  }
+  return claims;
+}
+
 }  // namespace
 
 int RunCheck(int argc, char** argv) {
@@ -45,12 +74,10 @@ int RunCheck(int argc, char** argv) {
     // With -i every argument is a claimed word.
     const bool haveText = !boardText.empty() || app.count("BOARD") > 0;
     if (boardOptions.interactive && haveText) claims.insert(claims.begin(), boardText);
+    TokenReader input(*std::cin.rdbuf());
     const grilex::Board board =
-        GetBoard(boardText, haveText && !boardOptions.interactive, boardOptions);
-    if (claims.empty()) {
-      std::string word;
-      while (std::cin >> word) claims.push_back(word);
-    }
+        GetBoard(boardText, haveText && !boardOptions.interactive, boardOptions, input);
+    if (claims.empty()) claims = readClaims(input);
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
     grilex::Solution solution;
@@ -61,13 +88,14 @@ int RunCheck(int argc, char** argv) {
 
     std::size_t width = 0;
     for (const std::string& claim : claims) width = std::max(width, Printable(claim).size());
+    width = std::min(width, kMaxColumn);
     std::set<std::string> counted;
     int total = 0;
     int good = 0;
     for (const std::string& claim : claims) {
       const std::string word = lowered(claim);
       const std::string shown = Printable(claim);
-      std::cout << shown << std::string(width - shown.size() + 2, ' ');
+      std::cout << shown << std::string(width - std::min(width, shown.size()) + 2, ' ');
       std::string reason;
       if (counted.count(word) > 0) {
         reason = "already counted";

@@ -1,5 +1,6 @@
 #include "grilex_cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <iostream>
 #include <new>
 #include <stdexcept>
+#include <streambuf>
+#include <system_error>
 #include <utility>
 
 namespace grilex_cli {
@@ -16,6 +19,16 @@ namespace grilex_cli {
 namespace fs = std::filesystem;
 
 namespace {
+
+using Traits = std::char_traits<char>;
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+bool allLetters(std::string_view word) { return std::all_of(word.begin(), word.end(), isLetter); }
 
 bool isSeparator(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
@@ -65,22 +78,46 @@ std::string cellPlace(int index, int row, int col) {
   return place;
 }
 
-// The cell a typed token stands for; `place` names it in an error.
+// The cell a typed token stands for; `place` names it in an error. The token
+// may be cut short past MAX_CELL_LETTERS.
 std::string cellFromToken(const std::string& token, bool qu, const std::string& place) {
   std::string cell = lowered(token);
   if (cell == ".") return {};
   for (const char c : cell) {
     if (c == '.') {
       throw CliError{STATUS_USAGE,
-                     place + ": \"" + Printable(token) + R"(": an empty cell is a "." on its own)"};
+                     place + ": \"" + Shortened(token) + R"(": an empty cell is a "." on its own)"};
     }
     if (c < 'a' || c > 'z') {
       throw CliError{STATUS_USAGE,
                      place + ": '" + Printable(std::string(1, c)) + "' is not a letter a to z"};
     }
   }
+  if (cell.size() > MAX_CELL_LETTERS) {
+    throw CliError{STATUS_USAGE, place + ": \"" + Shortened(token) +
+                                     "\" is longer than a cell can be (" +
+                                     std::to_string(MAX_CELL_LETTERS) + " letters)"};
+  }
   if (qu && cell == "q") return "qu";
   return cell;
+}
+
+std::string readError(const std::string& what, int error) {
+  return "cannot read " + what + ": " + std::strerror(error);
+}
+
+// Why the dictionary `file` did not open, from the errno value of the open.
+std::string whyNotOpened(const std::string& file, int error) {
+  std::error_code ignored;
+  if (error == ENOENT && fs::is_symlink(fs::symlink_status(file, ignored))) {
+    return "it is a symbolic link to " + Printable(fs::read_symlink(file, ignored).string()) +
+           ", which does not exist";
+  }
+  return std::strerror(error);
+}
+
+std::string longerThanAnyWord() {
+  return "longer than any word a board can hold (" + std::to_string(MAX_WORD_LETTERS) + " letters)";
 }
 
 grilex::Board makeBoard(int rows, int cols, std::vector<std::string> cells) {
@@ -120,6 +157,95 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
+std::string Shortened(const std::string& text) {
+  constexpr std::size_t kShown = 32;
+  if (text.size() <= kShown) return Printable(text);
+  return Printable(text.substr(0, kShown)) + "...";
+}
+
+template <typename Read>
+void TokenReader::guarded(Read read) {
+  try {
+    read();
+  } catch (const std::ios_base::failure& failure) {
+    const std::error_code code = failure.code();
+    const bool system =
+        code.category() == std::generic_category() || code.category() == std::system_category();
+    error_ = system && code.value() != 0 ? code.value() : EIO;
+  }
+}
+
+bool TokenReader::fill() {
+  pos_ = end_ = 0;
+  if (error_ != 0) return false;
+  guarded([&] {
+    // As much as is there without waiting, and at least one byte.
+    std::streamsize ready = in_.in_avail();
+    if (ready <= 0) {
+      if (Traits::eq_int_type(in_.sgetc(), Traits::eof())) return;
+      ready = std::max<std::streamsize>(in_.in_avail(), 1);
+    }
+    ready = std::min(ready, static_cast<std::streamsize>(buffer_.size()));
+    end_ = static_cast<std::size_t>(std::max<std::streamsize>(in_.sgetn(buffer_.data(), ready), 0));
+  });
+  return end_ > 0;
+}
+
+bool TokenReader::Next(std::string_view& token, std::size_t limit) {
+  token = {};
+  const char* p = buffer_.data() + pos_;
+  const char* end = buffer_.data() + end_;
+  for (;;) {
+    while (p < end && isSpace(*p)) {
+      if (*p == '\n') ++line_;
+      ++p;
+    }
+    if (p < end) break;
+    if (!fill()) return false;
+    p = buffer_.data();
+    end = p + end_;
+  }
+  tokenLine_ = line_;
+  // Most tokens lie within one block and are handed out in place; one that
+  // runs on into the next is gathered in `pending_`.
+  const char* const start = p;
+  const char* const stop = start + std::min(static_cast<std::size_t>(end - start), limit + 1);
+  bool letters = true;
+  while (p < stop && !isSpace(*p)) {
+    letters = letters && isLetter(*p);
+    ++p;
+  }
+  pos_ = static_cast<std::size_t>(p - buffer_.data());
+  token = std::string_view(start, static_cast<std::size_t>(p - start));
+  letters_ = letters;
+  if (p < end || token.size() > limit) return true;
+  pending_.assign(token);
+  while (fill()) {
+    const std::size_t rest = std::min(end_, limit + 1 - pending_.size());
+    while (pos_ < rest && !isSpace(buffer_[pos_])) ++pos_;
+    pending_.append(buffer_.data(), pos_);
+    if (pos_ < end_ || pending_.size() > limit) break;
+  }
+  token = pending_;
+  letters_ = allLetters(token);
+  // The end of the input ends the token; a read error loses it.
+  return error_ == 0;
+}
+
+bool TokenReader::Next(std::string& token, std::size_t limit) {
+  std::string_view view;
+  const bool found = Next(view, limit);
+  token.assign(view);
+  return found;
+}
+
+void TokenReader::SkipRest() {
+  for (;;) {
+    while (pos_ < end_ && !isSpace(buffer_[pos_])) ++pos_;
+    if (pos_ < end_ || !fill()) return;
+  }
+}
+
 std::string CellName(const grilex::Board& board, int index) {
   return "row " + std::to_string(index / board.Cols() + 1) + ", column " +
          std::to_string(index % board.Cols() + 1);
@@ -148,6 +274,11 @@ void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options) {
 }
 
 grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
+  if (text.size() > MAX_BOARD_TEXT) {
+    throw CliError{STATUS_USAGE, "the board is " + std::to_string(text.size()) +
+                                     " bytes long; no board of 64 cells is longer than " +
+                                     std::to_string(MAX_BOARD_TEXT)};
+  }
   bool separated = false;
   for (const char c : text) separated = separated || isSeparator(c);
 
@@ -220,9 +351,10 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
     }
   } else if (size.rows != 0) {
     if (count != static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.cols)) {
-      throw CliError{STATUS_USAGE, "--size " + options.size + " needs " +
-                                       std::to_string(size.rows * size.cols) +
-                                       " cells but the board has " + std::to_string(count)};
+      throw CliError{STATUS_USAGE,
+                     "--size " + options.size + " needs " +
+                         plural(static_cast<long long>(size.rows) * size.cols, "cell") +
+                         " but the board has " + std::to_string(count)};
     }
     rowCount = size.rows;
     colCount = size.cols;
@@ -255,6 +387,8 @@ std::string BoardNotation(const grilex::Board& board) {
       text += cell.empty() ? "." : cell;
     }
   }
+  // With no separator, the letters of the one cell would be read as cells.
+  if (!single && board.CellCount() == 1) text += ',';
   return text;
 }
 
@@ -287,7 +421,7 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
           {"points", solution.TotalPoints()}};
 }
 
-grilex::Board ReadBoard(std::istream& in, std::ostream& prompts, const BoardOptions& options) {
+grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options) {
   const Shape shape =
       options.size.empty() ? Shape{BOARD_SIZE, BOARD_SIZE} : parseSize(options.size);
   prompts << "Enter Board\n-----------\n";
@@ -296,26 +430,34 @@ grilex::Board ReadBoard(std::istream& in, std::ostream& prompts, const BoardOpti
     prompts << "Row " << row << ": " << std::flush;
     for (int col = 0; col < shape.cols; ++col) {
       std::string token;
-      if (!(in >> token)) {
+      if (!in.Next(token, MAX_CELL_LETTERS)) {
         prompts << '\n';
+        if (in.Error() != 0) throw CliError{STATUS_FAILED, readError("standard input", in.Error())};
         throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(cells.size()) +
                                          " of " + std::to_string(shape.rows * shape.cols) +
                                          " cells"};
       }
       const int index = static_cast<int>(cells.size());
-      cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
+      try {
+        cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
+      } catch (const CliError&) {
+        // The error goes on a line of its own, not after the prompt.
+        prompts << '\n';
+        throw;
+      }
     }
   }
   prompts << '\n' << std::flush;
   return makeBoard(shape.rows, shape.cols, std::move(cells));
 }
 
-grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options) {
+grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options,
+                       TokenReader& typed) {
   if (options.interactive) {
     if (haveText) {
       throw CliError{STATUS_USAGE, "give the board either as BOARD or with -i, not both"};
     }
-    return ReadBoard(std::cin, std::cerr, options);
+    return ReadBoard(typed, std::cerr, options);
   }
   if (!haveText) throw CliError{STATUS_USAGE, "no board: give BOARD, or -i to type it in"};
   return ParseBoard(text, options);
@@ -324,7 +466,13 @@ grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOption
 std::string FindDictionary(const DictionaryOptions& options) {
   if (!options.file.empty()) return options.file;
   std::error_code error;
-  if (fs::exists("dictionary.txt", error)) return "dictionary.txt";
+  const fs::file_status here = fs::symlink_status("dictionary.txt", error);
+  if (here.type() != fs::file_type::not_found) {
+    if (error) {
+      throw CliError{STATUS_FAILED, "cannot read dictionary dictionary.txt: " + error.message()};
+    }
+    return "dictionary.txt";
+  }
   std::vector<fs::path> shipped;
   const std::string self = programPath();
   if (!self.empty()) {
@@ -344,42 +492,63 @@ std::string FindDictionary(const DictionaryOptions& options) {
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
   loaded.file = FindDictionary(options);
   const std::string& file = loaded.file;
+  const std::string name = "dictionary " + Printable(file);
   std::error_code error;
   if (fs::is_directory(file, error)) {
-    throw CliError{STATUS_FAILED, "cannot read dictionary " + Printable(file) + ": it is a folder"};
+    throw CliError{STATUS_FAILED, "cannot read " + name + ": it is a folder"};
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) {
+  std::filebuf in;
+  errno = 0;
+  if (in.open(file, std::ios::in | std::ios::binary) == nullptr) {
     throw CliError{STATUS_FAILED,
-                   "cannot read dictionary " + Printable(file) + ": " + std::strerror(errno)};
+                   "cannot read " + name + ": " + whyNotOpened(file, errno != 0 ? errno : EIO)};
   }
-  if (!options.lenient) {
-    in.close();
-    try {
-      loaded.words.LoadDictionaryFile(file);
-    } catch (const DictionaryError& bad) {
-      throw CliError{STATUS_FAILED, "dictionary " + Printable(bad.fileName) + ", line " +
-                                        std::to_string(bad.line) + ": \"" + Printable(bad.word) +
-                                        "\" holds a character outside a to z (--lenient "
-                                        "skips such words)"};
+  TokenReader reader(in);
+  long long invalid = 0;
+  long long overlong = 0;
+  std::string_view token;
+  std::string lower;
+  while (reader.Next(token, MAX_WORD_LETTERS)) {
+    bool letters = reader.Letters();
+    if (options.lenient && !letters) {
+      lower.assign(token);
+      lower = lowered(std::move(lower));
+      token = lower;
+      letters = allLetters(token);
     }
-    return;
-  }
-  long long skipped = 0;
-  std::string word;
-  while (in >> word) {
-    word = lowered(std::move(word));
-    bool letters = true;
-    for (const char c : word) letters = letters && c >= 'a' && c <= 'z';
-    if (letters) {
-      loaded.words.AddWord(word);
+    const auto where = [&] {
+      return name + ", line " + std::to_string(reader.Line()) + ": \"" +
+             Shortened(std::string(token)) + "\" ";
+    };
+    if (!letters) {
+      if (!options.lenient) {
+        throw CliError{STATUS_FAILED, where() +
+                                          "holds a character outside a to z (--lenient "
+                                          "skips such words)"};
+      }
+      ++invalid;
+    } else if (token.size() > MAX_WORD_LETTERS) {
+      if (!options.lenient) {
+        throw CliError{STATUS_FAILED, where() + "is " + longerThanAnyWord()};
+      }
+      ++overlong;
     } else {
-      ++skipped;
+      loaded.words.AddWord(std::string(token));
+      continue;
     }
+    reader.SkipRest();
   }
-  if (skipped > 0) {
-    std::cerr << "grilex: skipped " << plural(skipped, "word") << " of " << Printable(file)
-              << " with characters outside a to z\n";
+  if (reader.Error() != 0) throw CliError{STATUS_FAILED, readError(name, reader.Error())};
+  if (invalid + overlong == 0) return;
+  std::cerr << "grilex: skipped " << plural(invalid + overlong, "word") << " of "
+            << Printable(file);
+  if (overlong == 0) {
+    std::cerr << " with characters outside a to z\n";
+  } else if (invalid == 0) {
+    std::cerr << " " << longerThanAnyWord() << '\n';
+  } else {
+    std::cerr << ": " << invalid << " with characters outside a to z, " << overlong << " "
+              << longerThanAnyWord() << '\n';
   }
 }
 
@@ -414,6 +583,16 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     return STATUS_FAILED;
   } catch (const std::bad_alloc&) {
     std::cerr << "grilex: out of memory\n";
+    return STATUS_FAILED;
+  } catch (const std::exception& error) {
+    // A thread that cannot start, a string past its largest size and the
+    // like: each ends the run alike, never by std::terminate.
+    std::cout.flush();
+    std::cerr << "grilex: " << Printable(error.what()) << '\n';
+    return STATUS_FAILED;
+  } catch (...) {
+    std::cout.flush();
+    std::cerr << "grilex: the run failed for a reason it cannot name\n";
     return STATUS_FAILED;
   }
 }

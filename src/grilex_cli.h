@@ -7,10 +7,12 @@
 #define GRILEX_GRILEX_CLI_H_
 
 #include <CLI/CLI.hpp>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Dictionary.h"
@@ -26,9 +28,24 @@ constexpr int STATUS_FAILED = 1;
 // Bad options, a bad board or a bad word to check.
 constexpr int STATUS_USAGE = 2;
 
-// The longest line batch reads as a board; longer lines are reported
-// without being kept.
-constexpr std::size_t MAX_BOARD_TEXT = 4096;
+// What a person can give is bounded, so that no input, however long, is
+// kept whole before it is found wrong.
+//
+// The longest cell, in letters. A cell holds a letter or a few played as one
+// ("qu", "th", "ing"); 16 is far past any such group, and keeps the longest
+// word a board can hold at 1 KiB.
+constexpr std::size_t MAX_CELL_LETTERS = 16;
+// The longest word any board can hold: every cell, each of the longest kind.
+constexpr std::size_t MAX_WORD_LETTERS =
+    static_cast<std::size_t>(grilex::MAX_CELLS) * MAX_CELL_LETTERS;
+// The longest text of a board (an argument or a line of batch): every cell of
+// the longest kind, each with as many bytes again of spaces, commas and
+// slashes around it.
+constexpr std::size_t MAX_BOARD_TEXT = 2 * MAX_WORD_LETTERS;
+// The most words check reads from standard input. A board holds a few
+// thousand words at most; the claims are all kept until the report is
+// written, because its column width depends on them.
+constexpr std::size_t MAX_CLAIMS = 100000;
 
 // Ends a command: RunCommand prints "grilex: " and `message` on one line of
 // standard error and exits with `status`.
@@ -77,13 +94,16 @@ void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options);
 // ("qu a c o ..."), rows optionally separated by "/"; "." is an empty cell.
 // Upper case is lowered; with `options.qu` a lone "q" cell is "qu". The shape
 // comes from the rows, from --size, or from a square cell count. Throws
-// CliError with STATUS_USAGE naming the cell or the shape that is wrong.
+// CliError with STATUS_USAGE naming the cell or the shape that is wrong, and
+// refuses a text of more than MAX_BOARD_TEXT bytes before reading it.
 grilex::Board ParseBoard(const std::string& text, const BoardOptions& options);
 
 // `board` on one line in the notation ParseBoard reads back (a board of one
 // row with the same --size): rows separated by "/", each row its letters run
 // together when no cell has more than one ("auco/nlni/osae/maie"), else its
 // cells separated by spaces ("qu a c o / n l n i / ..."); "." for an empty cell.
+// A board of one cell of several letters ends with a "," ("qu,"), which keeps
+// its letters together. A lone "q" cell reads back as "q" only without --qu.
 std::string BoardNotation(const grilex::Board& board);
 
 // The result of one search: "rows", "cols", "board" as an array of rows of
@@ -94,15 +114,61 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
                                     const grilex::Solution& solution,
                                     const std::vector<int>& order);
 
+// Reads whitespace-separated tokens (space, tab, line feed, carriage return,
+// vertical tab, form feed) from a stream buffer in blocks of what it holds
+// already, so that typed input is answered as soon as a line is complete,
+// and keeps no token past a bound. Takes input ahead of the token returned.
+class TokenReader {
+ public:
+  explicit TokenReader(std::streambuf& in) : in_(in), buffer_(std::size_t{1} << 16) {}
+
+  // Sets `token` to the next token and returns true; false at the end of the
+  // input or on a read error (see Error). A token of more than `limit` bytes
+  // comes back as its first limit + 1, with the rest left unread.
+  bool Next(std::string& token, std::size_t limit);
+  // As above, `token` pointing into the reader until the next call.
+  bool Next(std::string_view& token, std::size_t limit);
+  // Reads and drops what Next left unread of a long token.
+  void SkipRest();
+  // The line, from 1, on which the token last returned began.
+  long long Line() const { return tokenLine_; }
+  // The errno value of the read that failed, or 0.
+  int Error() const { return error_; }
+  // True when the token last returned is all of the letters a to z.
+  bool Letters() const { return letters_; }
+
+ private:
+  // Runs `read` on the stream buffer; a read error ends the input.
+  template <typename Read>
+  void guarded(Read read);
+  // Takes the next block of input into `buffer_`; false at the end or on an
+  // error.
+  bool fill();
+
+  std::streambuf& in_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::string pending_;
+  long long line_ = 1;
+  long long tokenLine_ = 0;
+  int error_ = 0;
+  bool letters_ = false;
+};
+
 // Reads a board from `in` a row at a time with the prompts "Enter Board",
 // "-----------", then "Row 0: " and so on written to `prompts`; each cell is
 // one whitespace-separated token in the notation of ParseBoard. The shape is
-// --size, or 4 x 4. Throws CliError when input ends early or a cell is bad.
-grilex::Board ReadBoard(std::istream& in, std::ostream& prompts, const BoardOptions& options);
+// --size, or 4 x 4. Throws CliError with STATUS_USAGE when input ends early
+// or a cell is bad or longer than MAX_CELL_LETTERS, and with STATUS_FAILED
+// when the input cannot be read.
+grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options);
 
-// The board a command works on: read interactively with -i, else parsed from
-// `text`; a missing board or both at once is a usage error.
-grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options);
+// The board a command works on: read interactively from `typed` with -i
+// (prompts on standard error), else parsed from `text`; a missing board or
+// both at once is a usage error.
+grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options,
+                       TokenReader& typed);
 
 // The dictionary of a run and the file it came from.
 struct LoadedDictionary {
@@ -111,25 +177,32 @@ struct LoadedDictionary {
 };
 
 // The file named with -d; else "dictionary.txt" in the working directory when
-// there is one; else the shipped word list, ../share/grilex/words.txt beside
-// the program (installed and in the build tree alike).
+// there is one (a dictionary.txt that cannot be told about, such as a link
+// in a loop, is an error, not passed over); else the shipped word list,
+// ../share/grilex/words.txt beside the program (installed and in the build
+// tree alike).
 std::string FindDictionary(const DictionaryOptions& options);
 
 // Loads the dictionary FindDictionary names. Throws CliError with
-// STATUS_FAILED when it cannot be read or (unless lenient) holds a word
-// with a character outside a to z; lenient loading lowers upper case, skips
-// other words and says on standard error how many it skipped.
+// STATUS_FAILED when it cannot be opened or read to the end, or (unless
+// lenient) holds a word with a character outside a to z or longer than
+// MAX_WORD_LETTERS; lenient loading lowers upper case, skips such words and
+// says on standard error how many it skipped.
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded);
 
 // Parses the command line into `app`, then runs `body`, then flushes standard
 // output. --help and --version print to standard output and return 0; a bad
 // option, a CliError, a DictionaryError or an output that cannot be written
-// print one line on standard error and return the matching status.
+// print one line on standard error and return the matching status; any other
+// exception prints one line and returns STATUS_FAILED.
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body);
 
 // A word or token as it may be shown in one line of an error message: bytes
 // that are not printable ASCII are written as \xNN.
 std::string Printable(const std::string& text);
+// Printable of at most the first 32 bytes of `text`, with "..." after them
+// when there are more.
+std::string Shortened(const std::string& text);
 
 // Cell `index` of `board` as people count: "row 2, column 3" from 1.
 std::string CellName(const grilex::Board& board, int index);

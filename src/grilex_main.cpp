@@ -1,9 +1,11 @@
 // grilex: finds every word hidden in a board a person brings. The first
 // argument names a subcommand; anything else is a board to solve.
 //
-// Exit status: 0 on success; 1 when the dictionary cannot be read or holds
-// an invalid word, or an output cannot be written; 2 for bad options or a bad
-// board. Tested by tests/grilex_cli_test.cpp.
+// Exit status: 0 on success; 1 when the dictionary or standard input cannot
+// be read, the dictionary holds an invalid word, an output cannot be written
+// or anything else fails; 2 for bad options, a bad board or a word to check
+// longer than any board can hold. Tested by tests/grilex_cli_test.cpp and
+// tests/grilex_hostile_test.cpp.
 #include <cstring>
 #include <iostream>
 

@@ -174,7 +174,9 @@ int RunSolve(int argc, char** argv) {
     if (order.empty()) {
       order = format == "text" ? "length" : format == "list" ? "alpha" : "found";
     }
-    const grilex::Board board = GetBoard(joined(boardParts), !boardParts.empty(), boardOptions);
+    TokenReader typed(*std::cin.rdbuf());
+    const grilex::Board board =
+        GetBoard(joined(boardParts), !boardParts.empty(), boardOptions, typed);
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
     const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
