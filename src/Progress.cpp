@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 namespace grilex {
 
@@ -51,20 +52,21 @@ std::string ProgressLine(long long boards, double seconds, double fraction) {
   return line;
 }
 
-Progress::Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes)
+Progress::Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes, Clock clock)
     : out(stream),
       enabled(on),
+      now(std::move(clock)),
       totalBytes(inputBytes),
-      start(std::chrono::steady_clock::now()),
+      start(now()),
       lastDraw(start) {}
 
 void Progress::Update(long long boardsDone, std::uintmax_t bytes) {
   boards = boardsDone;
   bytesDone = bytes;
   if (!enabled) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastDraw < kRedrawEvery) return;
-  lastDraw = now;
+  const auto time = now();
+  if (time - lastDraw < kRedrawEvery) return;
+  lastDraw = time;
   draw();
 }
 
@@ -79,9 +81,7 @@ void Progress::Hide() {
   drawn = false;
 }
 
-double Progress::Seconds() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double Progress::Seconds() const { return std::chrono::duration<double>(now() - start).count(); }
 
 void Progress::clear() {
   if (enabled && drawn) out << "\r\x1b[K";

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -18,9 +19,13 @@ std::string ProgressLine(long long boards, double seconds, double fraction);
 
 class Progress {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   // Draws on `stream` only when `on`; `inputBytes` is the size of the input,
-  // or 0 when not known.
-  Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes);
+  // or 0 when not known. The time comes from `clock`, read once now for the
+  // start and then at every Update.
+  Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes,
+           Clock clock = std::chrono::steady_clock::now);
 
   // Redraws the bar when it was last drawn long enough ago.
   void Update(long long boards, std::uintmax_t bytesDone);
@@ -39,6 +44,7 @@ class Progress {
 
   std::ostream& out;
   bool enabled;
+  Clock now;
   std::uintmax_t totalBytes;
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::time_point lastDraw;

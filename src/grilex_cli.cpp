@@ -246,11 +246,6 @@ void TokenReader::SkipRest() {
   }
 }
 
-std::string CellName(const grilex::Board& board, int index) {
-  return "row " + std::to_string(index / board.Cols() + 1) + ", column " +
-         std::to_string(index % board.Cols() + 1);
-}
-
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {
   app.add_option("--size", options.size,
                  "Board shape ROWSxCOLUMNS, for a cell count that is not a square")

@@ -204,9 +204,6 @@ std::string Printable(const std::string& text);
 // when there are more.
 std::string Shortened(const std::string& text);
 
-// Cell `index` of `board` as people count: "row 2, column 3" from 1.
-std::string CellName(const grilex::Board& board, int index);
-
 }  // namespace grilex_cli
 
 #endif  // GRILEX_GRILEX_CLI_H_

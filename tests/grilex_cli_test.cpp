@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Dictionary.h"
+#include "support/basic_solver_texts.h"
 #include "support/process.h"
 #include "support/reference_search.h"
 
@@ -29,7 +30,7 @@ using Json = nlohmann::json;
 const char* const kGrilex = GRILEX_PROGRAM;
 const char* const kBasicSolver = GRILEX_BASIC_SOLVER;
 const char* const kWordsFile = GRILEX_WORDS_FILE;
-const char* const kTenWords = "a ai aim aaa lo moa nil sal salon sea\n";
+using grilex_test::kTenWords;
 const char* const kBuiltIn = "auconlniosaemaie";
 const char* const kBuiltInRows = "a u c o\nn l n i\no s a e\nm a i e\n";
 

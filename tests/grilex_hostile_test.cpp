@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "grilex_cli.h"
+#include "support/basic_solver_texts.h"
 #include "support/process.h"
 
 namespace {
@@ -32,7 +33,7 @@ using grilex_test::TempDir;
 using Json = nlohmann::json;
 
 const char* const kGrilex = GRILEX_PROGRAM;
-const char* const kTenWords = "a ai aim aaa lo moa nil sal salon sea\n";
+using grilex_test::kTenWords;
 const char* const kBuiltIn = "auconlniosaemaie";
 
 // `script` run by sh in `dir` with grilex as $0.

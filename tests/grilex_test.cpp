@@ -16,7 +16,7 @@ using grilex_test::TempDir;
 const BoardGrid kBuiltIn = {
     {{"a", "u", "c", "o"}, {"n", "l", "n", "i"}, {"o", "s", "a", "e"}, {"m", "a", "i", "e"}}};
 
-const char* const kTenWords = "a ai aim aaa lo moa nil sal salon sea\n";
+using grilex_test::kTenWords;
 
 // A solver over `board` with the words of `words`, in a folder of its own.
 class SolverFixture {

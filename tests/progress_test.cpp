@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 
@@ -43,7 +44,48 @@ TEST(ProgressTest, SilentWhenOff) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(ProgressTest, MessagesGoAboveTheBarAndFinishClearsIt) {
+// A clock that moves only when told to.
+struct FakeClock {
+  std::chrono::steady_clock::time_point time{};
+  Progress::Clock Reader() {
+    return [this] { return time; };
+  }
+};
+
+TEST(ProgressTest, DrawsNoMoreOftenThanItShouldAndClearsWhatItDrew) {
+  const std::string clear = "\r\x1b[K";
+  std::ostringstream out;
+  FakeClock clock;
+  Progress progress(out, true, 1000, clock.Reader());
+  progress.Update(5, 100);
+  EXPECT_EQ(out.str(), "") << "drawn before any time has passed";
+
+  clock.time += std::chrono::seconds(2);
+  progress.Update(10, 250);
+  const std::string bar = clear + ProgressLine(10, 2, 0.25);
+  EXPECT_EQ(out.str(), bar);
+
+  // A redraw so soon after the last is skipped.
+  clock.time += std::chrono::milliseconds(10);
+  progress.Update(11, 260);
+  EXPECT_EQ(out.str(), bar);
+
+  // A message clears the bar, goes above it, and the bar comes back.
+  progress.Message("line 3: bad\n");
+  const std::string withMessage =
+      bar + clear + "line 3: bad\n" + clear + ProgressLine(11, 2.01, 0.26);
+  EXPECT_EQ(out.str(), withMessage);
+
+  progress.Finish();
+  EXPECT_EQ(out.str(), withMessage + clear);
+  EXPECT_DOUBLE_EQ(progress.Seconds(), 2.01);
+
+  // Once hidden, a message is written alone.
+  progress.Message("line 9: bad\n");
+  EXPECT_EQ(out.str(), withMessage + clear + "line 9: bad\n");
+}
+
+TEST(ProgressTest, MessagesWithoutABarAreWrittenAlone) {
   std::ostringstream out;
   Progress progress(out, true, 0);
   progress.Message("line 3: bad\n");
