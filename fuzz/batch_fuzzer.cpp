@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boardOptions.qu = input.ConsumeBool();
   const char* const sizes[] = {"", "2x2", "1x3", "3x1", "2x3", "8x8"};
   boardOptions.size = sizes[input.ConsumeIntegralInRange<std::size_t>(0, 5)];
+  grilex_cli::ResolveSize(boardOptions);
   grilex::OrderedRunOptions options;
   options.jobs = input.ConsumeIntegralInRange(1, 3);
   options.chunkLines = input.ConsumeIntegralInRange<std::size_t>(1, 8);

@@ -30,6 +30,7 @@ grilex::Board typedBack(const grilex::Board& board, BoardOptions options) {
   std::string typed;
   for (const std::string& cell : board.Cells()) typed += (cell.empty() ? "." : cell) + " ";
   options.size = std::to_string(board.Rows()) + "x" + std::to_string(board.Cols());
+  grilex_cli::ResolveSize(options);
   std::stringbuf in(typed);
   grilex_cli::TokenReader reader(in);
   std::ostringstream prompts;
@@ -50,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     used = 2;
   }
   const std::string text(reinterpret_cast<const char*>(data + used), size - used);
+  try {
+    grilex_cli::ResolveSize(options);
+  } catch (const CliError& error) {
+    FUZZ_CHECK(error.status == grilex_cli::STATUS_USAGE);
+    return 0;
+  }
 
   // The same text typed in for -i: only CliError may end it.
   {

@@ -97,7 +97,7 @@ int RunBatch(int argc, char** argv) {
   AddMaxStepsOption(app, maxSteps);
 
   return RunCommand(app, argc, argv, [&] {
-    if (!boardOptions.size.empty()) ParseSize(boardOptions.size);
+    ResolveSize(boardOptions);
     if (file == "-") file.clear();
     InputFile input;
     if (!file.empty()) {

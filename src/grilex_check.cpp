@@ -74,6 +74,7 @@ int RunCheck(int argc, char** argv) {
     // With -i every argument is a claimed word.
     const bool haveText = !boardText.empty() || app.count("BOARD") > 0;
     if (boardOptions.interactive && haveText) claims.insert(claims.begin(), boardText);
+    ResolveSize(boardOptions);
     TokenReader input(*std::cin.rdbuf());
     const grilex::Board board =
         GetBoard(boardText, haveText && !boardOptions.interactive, boardOptions, input);

@@ -303,7 +303,7 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
   }
   if (count == 0) throw CliError{STATUS_USAGE, "the board is empty"};
 
-  const Shape size = options.size.empty() ? Shape{} : parseSize(options.size);
+  const Shape size = options.shape;
   // Where each cell lies, as far as the text or --size tells before the
   // shape is checked, so that a bad character is named by its place.
   int knownCols = size.cols;
@@ -370,6 +370,10 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
 
 BoardShape ParseSize(const std::string& size) { return parseSize(size); }
 
+void ResolveSize(BoardOptions& options) {
+  options.shape = options.size.empty() ? Shape{} : parseSize(options.size);
+}
+
 std::string BoardNotation(const grilex::Board& board) {
   bool single = true;
   for (const std::string& cell : board.Cells()) single = single && cell.size() <= 1;
@@ -417,8 +421,7 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
 }
 
 grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options) {
-  const Shape shape =
-      options.size.empty() ? Shape{BOARD_SIZE, BOARD_SIZE} : parseSize(options.size);
+  const Shape shape = options.shape.rows == 0 ? Shape{BOARD_SIZE, BOARD_SIZE} : options.shape;
   prompts << "Enter Board\n-----------\n";
   std::vector<std::string> cells;
   for (int row = 0; row < shape.rows; ++row) {

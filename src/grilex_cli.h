@@ -64,22 +64,28 @@ int RunRandom(int argc, char** argv);
 // The version line of --version.
 std::string VersionLine();
 
+struct BoardShape {
+  int rows = 0;
+  int cols = 0;
+};
+
+// The rows and columns of a --size value such as "5x6". Throws CliError with
+// STATUS_USAGE when it is not ROWSxCOLUMNS of at most 64 cells.
+BoardShape ParseSize(const std::string& size);
+
 // Options that say how to read a board.
 struct BoardOptions {
-  std::string size;  // "RxC", or empty
+  std::string size;  // "RxC" as given, or empty
+  // `size` parsed, by ResolveSize; 0 x 0 when there is none.
+  BoardShape shape;
   bool qu = false;
   bool interactive = false;
 };
 // Adds --size and --qu, and -i unless `interactive` is false.
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive = true);
-
-// The rows and columns of a --size value such as "5x6". Throws CliError with
-// STATUS_USAGE when it is not ROWSxCOLUMNS of at most 64 cells.
-struct BoardShape {
-  int rows = 0;
-  int cols = 0;
-};
-BoardShape ParseSize(const std::string& size);
+// Parses `options.size` into `options.shape`, once for a run, before any
+// board is read with the options. Throws as ParseSize does.
+void ResolveSize(BoardOptions& options);
 
 // Options that choose and filter the dictionary.
 struct DictionaryOptions {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Engine.h"
@@ -15,34 +17,65 @@ namespace grilex_cli {
 
 namespace {
 
-struct Found {
-  std::string word;
-  int points;
-  int number;  // from 1, in the order found
-};
+enum class Format { Text, List, Json, Plain, Detail };
+enum class Order { Alpha, Length, Points, Found };
 
-std::vector<Found> foundWords(const grilex::Solution& solution) {
-  std::vector<Found> words;
-  words.reserve(static_cast<std::size_t>(solution.Count()));
-  for (int i = 0; i < solution.Count(); ++i) {
-    words.push_back({std::string(solution.Word(i)), solution.Points(i), i + 1});
+// The names of the --format and --sort values, checked by CLI11 before they
+// are looked up here.
+template <typename Value>
+struct Named {
+  const char* name;
+  Value value;
+};
+constexpr Named<Format> kFormats[] = {{"text", Format::Text},
+                                      {"list", Format::List},
+                                      {"json", Format::Json},
+                                      {"plain", Format::Plain},
+                                      {"detail", Format::Detail}};
+constexpr Named<Order> kOrders[] = {{"alpha", Order::Alpha},
+                                    {"length", Order::Length},
+                                    {"points", Order::Points},
+                                    {"found", Order::Found}};
+
+template <typename Value, std::size_t N>
+Value named(const Named<Value> (&values)[N], const std::string& name) {
+  for (const Named<Value>& value : values) {
+    if (name == value.name) return value.value;
   }
-  return words;
+  return values[0].value;
 }
 
-void sortWords(std::vector<Found>& words, const std::string& order) {
-  const auto alpha = [](const Found& a, const Found& b) { return a.word < b.word; };
-  if (order == "alpha") {
-    std::sort(words.begin(), words.end(), alpha);
-  } else if (order == "length") {
-    std::sort(words.begin(), words.end(), [&](const Found& a, const Found& b) {
-      return a.word.size() != b.word.size() ? a.word.size() > b.word.size() : alpha(a, b);
-    });
-  } else if (order == "points") {
-    std::sort(words.begin(), words.end(), [&](const Found& a, const Found& b) {
-      return a.points != b.points ? a.points > b.points : alpha(a, b);
-    });
+template <typename Value, std::size_t N>
+std::vector<std::string> names(const Named<Value> (&values)[N]) {
+  std::vector<std::string> all;
+  for (const Named<Value>& value : values) all.emplace_back(value.name);
+  return all;
+}
+
+// The numbers of the solution's words in the order asked for; ties go
+// alphabetically.
+std::vector<int> sortedWords(const grilex::Solution& solution, Order order) {
+  std::vector<int> words(static_cast<std::size_t>(solution.Count()));
+  std::iota(words.begin(), words.end(), 0);
+  const auto alpha = [&](int a, int b) { return solution.Word(a) < solution.Word(b); };
+  const auto by = [&](auto key) {
+    std::sort(words.begin(), words.end(),
+              [&](int a, int b) { return key(a) != key(b) ? key(a) > key(b) : alpha(a, b); });
+  };
+  switch (order) {
+    case Order::Alpha:
+      std::sort(words.begin(), words.end(), alpha);
+      break;
+    case Order::Length:
+      by([&](int i) { return solution.Word(i).size(); });
+      break;
+    case Order::Points:
+      by([&](int i) { return solution.Points(i); });
+      break;
+    case Order::Found:
+      break;
   }
+  return words;
 }
 
 std::string shownCell(const std::string& cell) { return cell.empty() ? "." : cell; }
@@ -67,33 +100,22 @@ std::string totals(std::size_t count, int points) {
          (points == 1 ? " point" : " points");
 }
 
-void writeText(std::ostream& out, const grilex::Board& board, const std::vector<Found>& words,
-               const std::string& order, int totalPoints) {
+void writeText(std::ostream& out, const grilex::Board& board, const grilex::Solution& solution,
+               const std::vector<int>& words, Order order) {
   writeBoard(out, board);
   std::size_t width = 0;
-  for (const Found& found : words) width = std::max(width, found.word.size());
-  const bool byLength = order == "length";
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const Found& found = words[i];
-    if (i == 0 || (byLength && found.word.size() != words[i - 1].word.size())) {
+  for (const int i : words) width = std::max(width, solution.Word(i).size());
+  const bool byLength = order == Order::Length;
+  for (std::size_t n = 0; n < words.size(); ++n) {
+    const std::string_view word = solution.Word(words[n]);
+    if (n == 0 || (byLength && word.size() != solution.Word(words[n - 1]).size())) {
       out << '\n';
-      if (byLength)
-        out << found.word.size() << (found.word.size() == 1 ? " letter\n" : " letters\n");
+      if (byLength) out << word.size() << (word.size() == 1 ? " letter\n" : " letters\n");
     }
-    out << "  " << found.word << std::string(width - found.word.size() + 2, ' ') << found.points
+    out << "  " << word << std::string(width - word.size() + 2, ' ') << solution.Points(words[n])
         << '\n';
   }
-  out << '\n' << totals(words.size(), totalPoints) << '\n';
-}
-
-void writeJson(std::ostream& out, const grilex::Board& board, const std::string& dictionary,
-               const grilex::Solution& solution, const std::vector<Found>& words) {
-  std::vector<int> order;
-  order.reserve(words.size());
-  for (const Found& found : words) order.push_back(found.number - 1);
-  out << SolutionJson(board, dictionary, solution, order)
-             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-      << '\n';
+  out << '\n' << totals(words.size(), solution.TotalPoints()) << '\n';
 }
 
 // The reports of the 4 x 4 solver: "N<tab>word", or with `detail` the word,
@@ -145,8 +167,8 @@ int RunSolve(int argc, char** argv) {
   std::vector<std::string> boardParts;
   BoardOptions boardOptions;
   DictionaryOptions dictionaryOptions;
-  std::string format = "text";
-  std::string order;
+  std::string formatName = "text";
+  std::string orderName;
   std::uint64_t maxSteps = 0;
   app.add_option("BOARD", boardParts,
                  "The cells row by row (auconlniosaemaie, \"qu a c o ...\", auco/nlni/...); "
@@ -154,26 +176,29 @@ int RunSolve(int argc, char** argv) {
   AddBoardOptions(app, boardOptions);
   AddDictionaryOptions(app, dictionaryOptions);
   AddMaxStepsOption(app, maxSteps);
-  app.add_option("--format", format,
+  app.add_option("--format", formatName,
                  "text: the board and the words by length; list: one word per line; json; "
                  "plain and detail: the numbered reports of Basic_Grilex_Solver")
-      ->check(CLI::IsMember({"text", "list", "json", "plain", "detail"}))
+      ->check(CLI::IsMember(names(kFormats)))
       ->capture_default_str();
-  app.add_option("--sort", order,
+  app.add_option("--sort", orderName,
                  "Word order: alpha, length (longest first), points or found (search order); "
                  "default length for text, alpha for list, found for json")
-      ->check(CLI::IsMember({"alpha", "length", "points", "found"}));
+      ->check(CLI::IsMember(names(kOrders)));
 
   return RunCommand(app, argc, argv, [&] {
-    const bool numbered = format == "plain" || format == "detail";
-    if (numbered && !order.empty() && order != "found") {
-      throw CliError{STATUS_USAGE, "--format " + format +
+    const Format format = named(kFormats, formatName);
+    const bool numbered = format == Format::Plain || format == Format::Detail;
+    if (numbered && !orderName.empty() && orderName != "found") {
+      throw CliError{STATUS_USAGE, "--format " + formatName +
                                        " lists the words in the order found; --sort does not "
                                        "apply to it"};
     }
-    if (order.empty()) {
-      order = format == "text" ? "length" : format == "list" ? "alpha" : "found";
-    }
+    const Order order = !orderName.empty()       ? named(kOrders, orderName)
+                        : format == Format::Text ? Order::Length
+                        : format == Format::List ? Order::Alpha
+                                                 : Order::Found;
+    ResolveSize(boardOptions);
     TokenReader typed(*std::cin.rdbuf());
     const grilex::Board board =
         GetBoard(joined(boardParts), !boardParts.empty(), boardOptions, typed);
@@ -186,17 +211,21 @@ int RunSolve(int argc, char** argv) {
 
     std::ostream& out = std::cout;
     if (numbered) {
-      writeNumbered(out, board, solution, format == "detail");
+      writeNumbered(out, board, solution, format == Format::Detail);
       return;
     }
-    std::vector<Found> words = foundWords(solution);
-    sortWords(words, order);
-    if (format == "list") {
-      for (const Found& found : words) out << found.word << '\n';
-    } else if (format == "json") {
-      writeJson(out, board, loaded.file, solution, words);
-    } else {
-      writeText(out, board, words, order, solution.TotalPoints());
+    const std::vector<int> words = sortedWords(solution, order);
+    switch (format) {
+      case Format::List:
+        for (const int i : words) out << solution.Word(i) << '\n';
+        break;
+      case Format::Json:
+        out << SolutionJson(board, loaded.file, solution, words)
+                   .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+            << '\n';
+        break;
+      default:
+        writeText(out, board, solution, words, order);
     }
   });
 }
