@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FileReplacement.h"
+#include "Rules.h"
 
 // Large blocks are mapped straight from the system, which hands them out
 // zeroed and, where offered, backed by huge pages; elsewhere they come zeroed
@@ -40,9 +41,7 @@ DictionaryError invalidCharacter(const char* word, std::size_t length) {
   return error;
 }
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+using grilex::IsSpace;
 
 // Follows `word` from `node`; null when the trie ends first. Throws on an
 // invalid character reached before that.
@@ -168,7 +167,7 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
     const char* const end = p + got;
     while (p < end) {
       if (reading == Reading::kBlanks) {
-        for (; p < end && isSpace(*p); ++p) {
+        for (; p < end && IsSpace(*p); ++p) {
           if (*p == '\n') ++line;
         }
         if (p == end) break;
@@ -178,7 +177,7 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
       }
       const char* const start = p;
       if (reading == Reading::kWord) {
-        for (; p < end && !isSpace(*p); ++p) {
+        for (; p < end && !IsSpace(*p); ++p) {
           const int index = childIndex(*p);
           if (index < 0) {
             reading = Reading::kInvalidWord;
@@ -204,7 +203,7 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
       // The rest of an invalid token is read only to show it.
       const std::size_t room = kLongestReportedWord + 1 - head.size();
       const char* const limit = static_cast<std::size_t>(end - start) > room ? start + room : end;
-      for (; p < limit && !isSpace(*p); ++p) {
+      for (; p < limit && !IsSpace(*p); ++p) {
       }
       keepHead(head, start, p);
       if (p < end) throw fail();

@@ -3,6 +3,9 @@
 #include <ostream>
 #include <utility>
 
+#include "PathBoard.h"
+#include "Rules.h"
+
 Grilex::Grilex() : Grilex("dictionary.txt") {}
 
 Grilex::Grilex(std::string fileName) : visited{} {
@@ -58,26 +61,15 @@ void Grilex::SolveBoardHelper(int row, int col, int step, std::string prefix, bo
 
   visited[row][col] = step;
   const std::string extended = prefix + board[row][col];
-  static constexpr int kSteps[8][2] = {{-1, 0}, {-1, 1}, {0, 1},  {1, 1},
-                                       {1, 0},  {1, -1}, {0, -1}, {-1, -1}};
-  for (const auto& d : kSteps) {
-    SolveBoardHelper(row + d[0], col + d[1], step + 1, extended, showBoard, out);
+  for (const grilex::Step& next : grilex::STEPS) {
+    SolveBoardHelper(row + next.rows, col + next.cols, step + 1, extended, showBoard, out);
   }
   visited[row][col] = 0;
 }
 
 void Grilex::PrintBoard(std::ostream& out) const {
-  for (int row = 0; row < BOARD_SIZE; ++row) {
-    for (int col = 0; col < BOARD_SIZE; ++col) {
-      if (visited[row][col] > 0) {
-        out << " '" << board[row][col] << "' ";
-      } else {
-        out << "  " << board[row][col] << "  ";
-      }
-    }
-    out << '\t';
-    for (int col = 0; col < BOARD_SIZE; ++col) out << "  " << visited[row][col] << "  ";
-    out << std::endl;
-  }
-  out << std::endl;
+  grilex::WritePathBoard(
+      out, BOARD_SIZE, BOARD_SIZE,
+      [&](int cell) -> const std::string& { return board[cell / BOARD_SIZE][cell % BOARD_SIZE]; },
+      [&](int cell) { return visited[cell / BOARD_SIZE][cell % BOARD_SIZE]; });
 }

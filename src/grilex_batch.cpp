@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "InputBuffer.h"
 #include "OrderedRun.h"
 #include "Progress.h"
+#include "Rules.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
 
@@ -35,7 +37,7 @@ struct ChunkResult {
 };
 
 bool blank(const std::string& line) {
-  return line.find_first_not_of(" \t\r\v\f") == std::string::npos;
+  return std::all_of(line.begin(), line.end(), grilex::IsSpace);
 }
 
 // The size of the input when it is a regular file, else 0.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Rules.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
 
@@ -23,7 +24,7 @@ std::string lowered(std::string word) {
 }
 
 bool allLetters(const std::string& word) {
-  return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return std::all_of(word.begin(), word.end(), grilex::IsLetter);
 }
 
 // The widest the column of words is padded to; a longer word is written

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "Rules.h"
+
 namespace grilex_cli {
 
 namespace fs = std::filesystem;
@@ -22,17 +24,13 @@ namespace {
 
 using Traits = std::char_traits<char>;
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+using grilex::IsLetter;
+using grilex::IsSpace;
 
-bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool allLetters(std::string_view word) { return std::all_of(word.begin(), word.end(), IsLetter); }
 
-bool allLetters(std::string_view word) { return std::all_of(word.begin(), word.end(), isLetter); }
-
-bool isSeparator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',';
-}
+// What separates the cells of a board typed with separators.
+bool isSeparator(char c) { return IsSpace(c) || c == ','; }
 
 std::string lowered(std::string text) {
   for (char& c : text) {
@@ -196,7 +194,7 @@ bool TokenReader::Next(std::string_view& token, std::size_t limit) {
   const char* p = buffer_.data() + pos_;
   const char* end = buffer_.data() + end_;
   for (;;) {
-    while (p < end && isSpace(*p)) {
+    while (p < end && IsSpace(*p)) {
       if (*p == '\n') ++line_;
       ++p;
     }
@@ -211,8 +209,8 @@ bool TokenReader::Next(std::string_view& token, std::size_t limit) {
   const char* const start = p;
   const char* const stop = start + std::min(static_cast<std::size_t>(end - start), limit + 1);
   bool letters = true;
-  while (p < stop && !isSpace(*p)) {
-    letters = letters && isLetter(*p);
+  while (p < stop && !IsSpace(*p)) {
+    letters = letters && IsLetter(*p);
     ++p;
   }
   pos_ = static_cast<std::size_t>(p - buffer_.data());
@@ -222,7 +220,7 @@ bool TokenReader::Next(std::string_view& token, std::size_t limit) {
   pending_.assign(token);
   while (fill()) {
     const std::size_t rest = std::min(end_, limit + 1 - pending_.size());
-    while (pos_ < rest && !isSpace(buffer_[pos_])) ++pos_;
+    while (pos_ < rest && !IsSpace(buffer_[pos_])) ++pos_;
     pending_.append(buffer_.data(), pos_);
     if (pos_ < end_ || pending_.size() > limit) break;
   }
@@ -241,7 +239,7 @@ bool TokenReader::Next(std::string& token, std::size_t limit) {
 
 void TokenReader::SkipRest() {
   for (;;) {
-    while (pos_ < end_ && !isSpace(buffer_[pos_])) ++pos_;
+    while (pos_ < end_ && !IsSpace(buffer_[pos_])) ++pos_;
     if (pos_ < end_ || !fill()) return;
   }
 }

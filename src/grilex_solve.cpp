@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "PathBoard.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
 
@@ -122,35 +123,21 @@ void writeText(std::ostream& out, const grilex::Board& board, const grilex::Solu
 // its number and the board with the path framed and numbered.
 void writeNumbered(std::ostream& out, const grilex::Board& board, const grilex::Solution& solution,
                    bool detail) {
-  std::vector<int> visited(static_cast<std::size_t>(board.CellCount()), 0);
+  std::vector<int> steps(static_cast<std::size_t>(board.CellCount()), 0);
   for (int i = 0; i < solution.Count(); ++i) {
     if (!detail) {
       out << i + 1 << '\t' << solution.Word(i) << '\n';
       continue;
     }
     out << "Word: " << solution.Word(i) << '\n' << "Number of Words: " << i + 1 << '\n';
-    std::fill(visited.begin(), visited.end(), 0);
+    std::fill(steps.begin(), steps.end(), 0);
     for (int step = 0; step < solution.PathLength(i); ++step) {
-      visited[static_cast<std::size_t>(solution.PathCell(i, step))] = step + 1;
+      steps[static_cast<std::size_t>(solution.PathCell(i, step))] = step + 1;
     }
-    for (int row = 0; row < board.Rows(); ++row) {
-      for (int col = 0; col < board.Cols(); ++col) {
-        const std::string& cell = board.Cell(row, col);
-        const int index = row * board.Cols() + col;
-        if (visited[static_cast<std::size_t>(index)] > 0) {
-          out << " '" << cell << "' ";
-        } else {
-          out << "  " << cell << "  ";
-        }
-      }
-      out << '\t';
-      for (int col = 0; col < board.Cols(); ++col) {
-        const int index = row * board.Cols() + col;
-        out << "  " << visited[static_cast<std::size_t>(index)] << "  ";
-      }
-      out << '\n';
-    }
-    out << '\n';
+    grilex::WritePathBoard(
+        out, board.Rows(), board.Cols(),
+        [&](int cell) -> const std::string& { return board.Cell(cell); },
+        [&](int cell) { return steps[static_cast<std::size_t>(cell)]; });
   }
 }
 
