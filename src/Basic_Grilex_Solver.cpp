@@ -24,6 +24,7 @@
 #include "Dictionary.h"
 #include "FileReplacement.h"
 #include "Grilex.h"
+#include "Messages.h"
 
 // Fills `board` with the built-in layout.
 void HardCodedBoard(BoardGrid& board);
@@ -38,34 +39,9 @@ const char* const kDictionaryFile = "dictionary.txt";
 const char* const kReportFile = "solve_output_basic.txt";
 const char* const kFoundFile = "solve_dictionary.txt";
 
-// Bytes of a word or cell shown in an error line.
-constexpr std::size_t kMaxShown = 60;
-
-// `text` quoted for a terminal: bytes that are not printable ASCII are
-// written as \xNN, and a very long text is cut short.
-std::string quoted(const std::string& text) {
-  std::string result = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
-      result += static_cast<char>(byte);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      result += escaped;
-    }
-  }
-  result += "\"";
-  if (text.size() > kMaxShown) result += "... (" + std::to_string(text.size()) + " bytes)";
-  return result;
-}
-
-// The word of an error while loading, as quoted() shows it; a word the loader
-// cut short says so.
+// The word of an error while loading; a word the loader cut short says so.
 std::string quotedWord(const DictionaryError& error) {
-  if (!error.wordCut) return quoted(error.word);
-  return quoted(error.word.substr(0, kMaxShown)) + "... (more than " +
-         std::to_string(error.word.size()) + " bytes)";
+  return grilex::Quoted(error.word, error.word.size(), !error.wordCut);
 }
 
 // Reads the answer line and says whether it is exactly "y". Only two bytes
@@ -111,7 +87,7 @@ void reportInvalidCell(const BoardGrid& board) {
       for (const char c : board[row][col]) {
         if (c < 'a' || c > 'z') {
           std::cerr << kProgram << ": Invalid character in board cell (" << row << ", " << col
-                    << ") " << quoted(board[row][col]) << std::endl;
+                    << ") " << grilex::Quoted(board[row][col]) << std::endl;
           return;
         }
       }
@@ -183,8 +159,8 @@ int main() {
   try {
     return run();
   } catch (const DictionaryError& error) {
-    std::cerr << kProgram << ": " << error.fileName << ':' << error.line << ": " << error.message
-              << " in word " << quotedWord(error) << std::endl;
+    std::cerr << kProgram << ": " << grilex::FileLine(error.fileName, error.line) << ": "
+              << error.message << " in word " << quotedWord(error) << std::endl;
   } catch (const std::bad_alloc&) {
     std::cerr << kProgram << ": out of memory" << std::endl;
   } catch (const std::length_error&) {

@@ -17,6 +17,7 @@
 
 #include "Engine.h"
 #include "InputBuffer.h"
+#include "Messages.h"
 #include "OrderedRun.h"
 #include "Progress.h"
 #include "Rules.h"
@@ -106,7 +107,7 @@ int RunBatch(int argc, char** argv) {
       input.fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
       if (input.fd < 0) {
         throw CliError{STATUS_FAILED,
-                       "cannot read " + Printable(file) + ": " + std::strerror(errno)};
+                       "cannot read " + grilex::Escaped(file) + ": " + std::strerror(errno)};
       }
     }
     // Standard input is read through a buffer of its own as well, never
@@ -114,7 +115,7 @@ int RunBatch(int argc, char** argv) {
     // threads while this one writes to it.
     grilex::InputBuffer buffer(input.fd);
     std::istream in(&buffer);
-    const std::string inputName = file.empty() ? "standard input" : Printable(file);
+    const std::string inputName = file.empty() ? "standard input" : file;
 
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
@@ -135,10 +136,9 @@ int RunBatch(int argc, char** argv) {
         const long long number = chunk.firstLine + static_cast<long long>(i);
         if (chunk.Cut(i)) {
           ++result.failed;
-          result.err += "grilex: " + inputName + ", line " + std::to_string(number) +
-                        ": the line is " + std::to_string(chunk.lengths[i]) +
-                        " bytes long; no board is longer than " + std::to_string(MAX_BOARD_TEXT) +
-                        '\n';
+          result.err += "grilex: " + grilex::FileLine(inputName, number) + ": the line is " +
+                        std::to_string(chunk.lengths[i]) + " bytes long; no board is longer than " +
+                        std::to_string(MAX_BOARD_TEXT) + '\n';
           continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -148,7 +148,7 @@ int RunBatch(int argc, char** argv) {
           engine.Solve(board, solution, maxSteps);
           if (solution.Stopped()) {
             ++result.stopped;
-            result.err += "grilex: " + inputName + ", line " + std::to_string(number) + ": " +
+            result.err += "grilex: " + grilex::FileLine(inputName, number) + ": " +
                           StoppedAfter(solution.Steps()) + '\n';
             continue;
           }
@@ -170,8 +170,8 @@ int RunBatch(int argc, char** argv) {
           result.out += '\n';
         } catch (const CliError& error) {
           ++result.failed;
-          result.err += "grilex: " + inputName + ", line " + std::to_string(number) + ": " +
-                        error.message + '\n';
+          result.err +=
+              "grilex: " + grilex::FileLine(inputName, number) + ": " + error.message + '\n';
         }
       }
     };
@@ -214,7 +214,8 @@ int RunBatch(int argc, char** argv) {
       threads = grilex::RunOrdered<ChunkResult>(in, options, work, emit);
     } catch (const std::system_error& error) {
       progress.Finish();
-      throw CliError{STATUS_FAILED, "cannot read " + inputName + ": " + error.code().message()};
+      throw CliError{STATUS_FAILED,
+                     "cannot read " + grilex::Escaped(inputName) + ": " + error.code().message()};
     } catch (...) {
       progress.Finish();
       throw;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Messages.h"
 #include "Rules.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
@@ -35,11 +36,11 @@ std::vector<std::string> readClaims(TokenReader& in) {
   std::vector<std::string> claims;
   std::string word;
   while (in.Next(word, MAX_WORD_LETTERS)) {
-    const auto where = [&] { return "standard input, line " + std::to_string(in.Line()) + ": "; };
+    const auto where = [&] { return grilex::FileLine("standard input", in.Line()) + ": "; };
     if (word.size() > MAX_WORD_LETTERS) {
-      throw CliError{STATUS_USAGE, where() + "word " + std::to_string(claims.size() + 1) + ", \"" +
-                                       Shortened(word) +
-                                       "\", is longer than any word a board can hold (" +
+      throw CliError{STATUS_USAGE, where() + "word " + std::to_string(claims.size() + 1) + ", " +
+                                       grilex::Quoted(word, MAX_WORD_LETTERS, false) +
+                                       ", is longer than any word a board can hold (" +
                                        std::to_string(MAX_WORD_LETTERS) + " letters)"};
     }
     if (claims.size() == MAX_CLAIMS) {
@@ -89,14 +90,14 @@ int RunCheck(int argc, char** argv) {
     for (int i = 0; i < solution.Count(); ++i) onBoard.emplace(solution.Word(i));
 
     std::size_t width = 0;
-    for (const std::string& claim : claims) width = std::max(width, Printable(claim).size());
+    for (const std::string& claim : claims) width = std::max(width, grilex::Escaped(claim).size());
     width = std::min(width, kMaxColumn);
     std::set<std::string> counted;
     int total = 0;
     int good = 0;
     for (const std::string& claim : claims) {
       const std::string word = lowered(claim);
-      const std::string shown = Printable(claim);
+      const std::string shown = grilex::Escaped(claim);
       std::cout << shown << std::string(width - std::min(width, shown.size()) + 2, ' ');
       std::string reason;
       if (counted.count(word) > 0) {

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Messages.h"
 #include "Rules.h"
 
 namespace grilex_cli {
@@ -43,14 +44,15 @@ using Shape = BoardShape;
 
 Shape parseSize(const std::string& size) {
   const auto bad = [&] {
-    return CliError{STATUS_USAGE,
-                    "--size " + Printable(size) + ": expected ROWSxCOLUMNS, such as 4x4 or 5x6"};
+    return CliError{STATUS_USAGE, "--size " + grilex::Escaped(size) +
+                                      ": expected ROWSxCOLUMNS, such as 4x4 or 5x6"};
   };
   const auto x = size.find_first_of("xX");
   if (x == std::string::npos || x == 0 || x + 1 == size.size()) throw bad();
   const auto number = [&](const std::string& digits) {
     if (digits.size() > 3)
-      throw CliError{STATUS_USAGE, "--size " + Printable(size) + ": a board has at most 64 cells"};
+      throw CliError{STATUS_USAGE,
+                     "--size " + grilex::Escaped(size) + ": a board has at most 64 cells"};
     int value = 0;
     for (const char c : digits) {
       if (c < '0' || c > '9') throw bad();
@@ -83,17 +85,17 @@ std::string cellFromToken(const std::string& token, bool qu, const std::string& 
   if (cell == ".") return {};
   for (const char c : cell) {
     if (c == '.') {
-      throw CliError{STATUS_USAGE,
-                     place + ": \"" + Shortened(token) + R"(": an empty cell is a "." on its own)"};
+      throw CliError{STATUS_USAGE, place + ": " + grilex::Quoted(token) +
+                                       R"(: an empty cell is a "." on its own)"};
     }
     if (c < 'a' || c > 'z') {
-      throw CliError{STATUS_USAGE,
-                     place + ": '" + Printable(std::string(1, c)) + "' is not a letter a to z"};
+      throw CliError{STATUS_USAGE, place + ": '" + grilex::Escaped(std::string(1, c)) +
+                                       "' is not a letter a to z"};
     }
   }
   if (cell.size() > MAX_CELL_LETTERS) {
-    throw CliError{STATUS_USAGE, place + ": \"" + Shortened(token) +
-                                     "\" is longer than a cell can be (" +
+    throw CliError{STATUS_USAGE, place + ": " + grilex::Quoted(token) +
+                                     " is longer than a cell can be (" +
                                      std::to_string(MAX_CELL_LETTERS) + " letters)"};
   }
   if (qu && cell == "q") return "qu";
@@ -108,7 +110,7 @@ std::string readError(const std::string& what, int error) {
 std::string whyNotOpened(const std::string& file, int error) {
   std::error_code ignored;
   if (error == ENOENT && fs::is_symlink(fs::symlink_status(file, ignored))) {
-    return "it is a symbolic link to " + Printable(fs::read_symlink(file, ignored).string()) +
+    return "it is a symbolic link to " + grilex::Escaped(fs::read_symlink(file, ignored).string()) +
            ", which does not exist";
   }
   return std::strerror(error);
@@ -139,27 +141,6 @@ std::string programPath() {
 }  // namespace
 
 std::string VersionLine() { return std::string("grilex ") + GRILEX_VERSION; }
-
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      shown += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
-
-std::string Shortened(const std::string& text) {
-  constexpr std::size_t kShown = 32;
-  if (text.size() <= kShown) return Printable(text);
-  return Printable(text.substr(0, kShown)) + "...";
-}
 
 template <typename Read>
 void TokenReader::guarded(Read read) {
@@ -488,7 +469,7 @@ std::string FindDictionary(const DictionaryOptions& options) {
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
   loaded.file = FindDictionary(options);
   const std::string& file = loaded.file;
-  const std::string name = "dictionary " + Printable(file);
+  const std::string name = "dictionary " + grilex::Escaped(file);
   std::error_code error;
   if (fs::is_directory(file, error)) {
     throw CliError{STATUS_FAILED, "cannot read " + name + ": it is a folder"};
@@ -513,8 +494,11 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
       letters = allLetters(token);
     }
     const auto where = [&] {
-      return name + ", line " + std::to_string(reader.Line()) + ": \"" +
-             Shortened(std::string(token)) + "\" ";
+      // A token longer than any word was read only in part.
+      const std::string shown = token.size() > MAX_WORD_LETTERS
+                                    ? grilex::Quoted(token, MAX_WORD_LETTERS, false)
+                                    : grilex::Quoted(token);
+      return grilex::FileLine(file, reader.Line()) + ": " + shown + " ";
     };
     if (!letters) {
       if (!options.lenient) {
@@ -537,7 +521,7 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   if (reader.Error() != 0) throw CliError{STATUS_FAILED, readError(name, reader.Error())};
   if (invalid + overlong == 0) return;
   std::cerr << "grilex: skipped " << plural(invalid + overlong, "word") << " of "
-            << Printable(file);
+            << grilex::Escaped(file);
   if (overlong == 0) {
     std::cerr << " with characters outside a to z\n";
   } else if (invalid == 0) {
@@ -575,7 +559,7 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     std::cerr << "grilex: " << error.message << '\n';
     return error.status;
   } catch (const DictionaryError& error) {
-    std::cerr << "grilex: " << error.message << " in \"" << Printable(error.word) << "\"\n";
+    std::cerr << "grilex: " << error.message << " in " << grilex::Quoted(error.word) << '\n';
     return STATUS_FAILED;
   } catch (const std::bad_alloc&) {
     std::cerr << "grilex: out of memory\n";
@@ -584,7 +568,7 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     // A thread that cannot start, a string past its largest size and the
     // like: each ends the run alike, never by std::terminate.
     std::cout.flush();
-    std::cerr << "grilex: " << Printable(error.what()) << '\n';
+    std::cerr << "grilex: " << grilex::Escaped(error.what()) << '\n';
     return STATUS_FAILED;
   } catch (...) {
     std::cout.flush();

@@ -203,13 +203,6 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded);
 // exception prints one line and returns STATUS_FAILED.
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body);
 
-// A word or token as it may be shown in one line of an error message: bytes
-// that are not printable ASCII are written as \xNN.
-std::string Printable(const std::string& text);
-// Printable of at most the first 32 bytes of `text`, with "..." after them
-// when there are more.
-std::string Shortened(const std::string& text);
-
 }  // namespace grilex_cli
 
 #endif  // GRILEX_GRILEX_CLI_H_

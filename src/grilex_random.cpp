@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "Messages.h"
 #include "RandomBoards.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
@@ -24,7 +25,7 @@ constexpr long long kMaxDraws = 1000000;
 // past the top is an error rather than some other seed.
 std::uint64_t parseSeed(const std::string& text) {
   const auto bad = [&text] {
-    return CliError{STATUS_USAGE, "--seed " + Printable(text) +
+    return CliError{STATUS_USAGE, "--seed " + grilex::Escaped(text) +
                                       ": expected a whole number from 0 to 18446744073709551615"};
   };
   if (text.empty() || text.size() > 20) throw bad();
@@ -85,12 +86,12 @@ int RunRandom(int argc, char** argv) {
     bool anyLetter = false;
     for (const std::uint64_t weight : weights) anyLetter = anyLetter || weight > 0;
     if (!anyLetter) {
-      throw CliError{STATUS_FAILED, "dictionary " + Printable(loaded.file) +
+      throw CliError{STATUS_FAILED, "dictionary " + grilex::Escaped(loaded.file) +
                                         " holds no words to take letter frequencies from"};
     }
     if (minWords > loaded.words.WordCount()) {
       throw CliError{STATUS_FAILED, "no board can have " + std::to_string(minWords) +
-                                        " words: " + Printable(loaded.file) + " holds " +
+                                        " words: " + grilex::Escaped(loaded.file) + " holds " +
                                         std::to_string(loaded.words.WordCount()) +
                                         (loaded.words.WordCount() == 1 ? " word" : " words")};
     }

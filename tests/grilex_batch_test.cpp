@@ -211,8 +211,7 @@ TEST_F(BatchTest, BadLinesAreNamedByNumberAndTheRunGoesOn) {
       const ProcessResult result =
           fromFile ? grilex(dir, {"batch", "boards.txt", "-d", "words.txt", "-j", jobs})
                    : grilex(dir, {"batch", "-d", "words.txt", "-j", jobs}, input);
-      const std::string where =
-          fromFile ? "grilex: boards.txt, line " : "grilex: standard input, line ";
+      const std::string where = fromFile ? "grilex: boards.txt:" : "grilex: standard input:";
       EXPECT_EQ(result.exitCode, 2);
       const std::vector<std::string> out = splitLines(result.out);
       ASSERT_EQ(out.size(), 3U) << result.out;
@@ -308,12 +307,12 @@ TEST_F(BatchTest, ALineLongerThanAnyBoardIsAnErrorForThatLineAlone) {
     const std::vector<std::string> err = splitLines(result.err);
     ASSERT_EQ(err.size(), 4U) << result.err;
     const std::string where = fromFile ? "boards.txt" : "standard input";
-    EXPECT_EQ(err[0].rfind("grilex: " + where +
-                               ", line 2: the line is 5000000 bytes long; no board is longer than ",
-                           0),
-              0U)
+    EXPECT_EQ(
+        err[0].rfind(
+            "grilex: " + where + ":2: the line is 5000000 bytes long; no board is longer than ", 0),
+        0U)
         << err[0];
-    EXPECT_EQ(err[1].rfind("grilex: " + where + ", line 4: the line is 100000 bytes long", 0), 0U);
+    EXPECT_EQ(err[1].rfind("grilex: " + where + ":4: the line is 100000 bytes long", 0), 0U);
     EXPECT_EQ(err[3], "grilex: 2 lines were not a board (see above)");
   }
 }

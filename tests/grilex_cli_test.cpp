@@ -452,11 +452,11 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       {{"-d", ".", "abcd"}, 1, "grilex: cannot read dictionary .: it is a folder"},
       {{"-d", "bad.txt", "abcd"},
        1,
-       "grilex: dictionary bad.txt, line 4: \"Moa\" holds a character outside a to z "
+       "grilex: bad.txt:4: \"Moa\" holds a character outside a to z "
        "(--lenient skips such words)"},
       {{"check", "-d", "binary.txt", "abcd", "sal"},
        1,
-       "grilex: dictionary binary.txt, line 2: \"\\x01\\xff\" holds a character outside a to z "
+       "grilex: binary.txt:2: \"\\x01\\xff\" holds a character outside a to z "
        "(--lenient skips such words)"},
   };
   for (const Case& c : cases) {
@@ -473,7 +473,7 @@ TEST(GrilexCliTest, ErrorsFromTheDefaultDictionary) {
   ProcessResult result = grilex(dir, {kBuiltIn});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
-            "grilex: dictionary dictionary.txt, line 2: \"Sal\" holds a character outside a to z "
+            "grilex: dictionary.txt:2: \"Sal\" holds a character outside a to z "
             "(--lenient skips such words)\n");
   // A dictionary.txt that is there but cannot be read is not passed over.
   std::filesystem::remove(dir.File("dictionary.txt"));

@@ -64,18 +64,22 @@ std::string letters(std::size_t count, char letter = 'a') {
   return text;
 }
 
-// What an error message shows of a token of NUL bytes.
+// What an error message shows of a token of NUL bytes, in its quotes.
 std::string shownZeros() {
   std::string shown;
-  for (int i = 0; i < 32; ++i) shown += "\\x00";
-  return shown + "...";
+  for (int i = 0; i < 60; ++i) shown += "\\x00";
+  return "\"" + shown + "\"";
+}
+
+// What an error message shows of a long token of `letter`s, read in part.
+std::string shownLong(char letter = 'a') {
+  return "\"" + letters(60, letter) + "\"... (more than 1024 bytes)";
 }
 
 TEST(GrilexHostileTest, BoardsAndTypedInput) {
   const TempDir dir;
   dir.Write("dictionary.txt", kTenWords);
   const std::string prompt = "Enter Board\n-----------\nRow 0: ";
-  const std::string cut = letters(32) + "...";
   const std::vector<Case> cases = {
       {"a board argument of 100 KB", "exec \"$0\" " + letters(100000), "", 2,
        "grilex: the board is 100000 bytes long; no board of 64 cells is longer than 2048\n"},
@@ -86,8 +90,8 @@ TEST(GrilexHostileTest, BoardsAndTypedInput) {
        "grilex: board cell 4 (row 2, column 2): \"" + letters(17, 'd') +
            "\" is longer than a cell can be (16 letters)\n"},
       {"a cell of 500 letters", R"(exec "$0" "a b c )" + letters(500, 'd') + "\"", "", 2,
-       "grilex: board cell 4 (row 2, column 2): \"" + letters(32, 'd') +
-           "...\" is longer than a cell can be (16 letters)\n"},
+       "grilex: board cell 4 (row 2, column 2): \"" + letters(60, 'd') +
+           "\"... (500 bytes) is longer than a cell can be (16 letters)\n"},
       {"-i from /dev/zero", "exec \"$0\" -i </dev/zero", "", 2,
        prompt + "\ngrilex: board cell 1 (row 1, column 1): '\\x00' is not a letter a to z\n"},
       {"-i with a cell longer than any", "exec \"$0\" -i", "a u c o\nn l " + letters(40) + " i\n",
@@ -109,19 +113,19 @@ TEST(GrilexHostileTest, ClaimsOnStandardInput) {
   for (std::size_t i = 0; i <= grilex_cli::MAX_CLAIMS; ++i) manyClaims += "sal\n";
   const std::vector<Case> cases = {
       {"claims from /dev/zero", "exec \"$0\" check " + std::string(kBuiltIn) + " </dev/zero", "", 2,
-       "grilex: standard input, line 1: word 1, \"" + shownZeros() +
-           "\", is longer than any word a board can hold (1024 letters)\n"},
+       "grilex: standard input:1: word 1, " + shownZeros() +
+           "... (more than 1024 bytes), is longer than any word a board can hold (1024 letters)\n"},
       {"a claim longer than any word", "exec \"$0\" check " + std::string(kBuiltIn),
        "sal\nmoa\n\nsalon " + letters(1025, 'b') + "\n", 2,
-       "grilex: standard input, line 4: word 4, \"" + letters(32, 'b') +
-           "...\", is longer than any word a board can hold (1024 letters)\n"},
+       "grilex: standard input:4: word 4, " + shownLong('b') +
+           ", is longer than any word a board can hold (1024 letters)\n"},
       {"a claim as long as any word can be",
        "exec \"$0\" check " + std::string(kBuiltIn) + " >/dev/null",
        "sal " + letters(1024, 'b') + "\n", 0, ""},
       {"claims from a folder", "exec \"$0\" check " + std::string(kBuiltIn) + " </", "", 1,
        "grilex: cannot read standard input: Is a directory\n"},
       {"more claims than any board has words", "exec \"$0\" check " + std::string(kBuiltIn),
-       manyClaims, 2, "grilex: standard input, line 100001: more than 100000 words to check\n"},
+       manyClaims, 2, "grilex: standard input:100001: more than 100000 words to check\n"},
   };
   runCases(dir, cases);
 }
@@ -169,7 +173,7 @@ TEST(GrilexHostileTest, DictionariesThatCannotBeRead) {
       {"a folder on standard input", "exec \"$0\" -d /dev/stdin abcd </", "", 1,
        "grilex: cannot read dictionary /dev/stdin: it is a folder\n"},
       {"a word longer than any board can hold", "exec \"$0\" -d long.txt abcd", "", 1,
-       "grilex: dictionary long.txt, line 2: \"" + letters(32) + "...\" is " + longer + "\n"},
+       "grilex: long.txt:2: " + shownLong() + " is " + longer + "\n"},
       {"the same, lenient",
        "exec \"$0\" --lenient -d long.txt --format list " + std::string(kBuiltIn), "", 0,
        "grilex: skipped 1 word of long.txt " + longer + "\n"},
@@ -322,8 +326,9 @@ TEST(MemoryLimitTest, GrilexEndlessInputs) {
   const std::string longer = "longer than any word a board can hold (1024 letters)";
   const std::vector<Case> cases = {
       {"/dev/zero as the dictionary", limit + "exec \"$0\" -d /dev/zero abcd", "", 1,
-       "grilex: dictionary /dev/zero, line 1: \"" + shownZeros() +
-           "\" holds a character outside a to z (--lenient skips such words)\n"},
+       "grilex: /dev/zero:1: " + shownZeros() +
+           "... (more than 1024 bytes) holds a character outside a to z (--lenient skips such "
+           "words)\n"},
       {"100 MB of NUL as a lenient dictionary",
        limit + "head -c 100000000 /dev/zero | \"$0\" --lenient -d /dev/stdin abcd >/dev/null", "",
        0, "grilex: skipped 1 word of /dev/stdin with characters outside a to z\n"},
@@ -335,8 +340,7 @@ TEST(MemoryLimitTest, GrilexEndlessInputs) {
       {"a claim of 100 MB",
        limit +
            R"(head -c 100000000 /dev/zero 2>/dev/null | tr '\0' a 2>/dev/null | "$0" check abcd)",
-       "", 2,
-       "grilex: standard input, line 1: word 1, \"" + letters(32) + "...\", is " + longer + "\n"},
+       "", 2, "grilex: standard input:1: word 1, " + shownLong() + ", is " + longer + "\n"},
   };
   runCases(dir, cases);
 }

@@ -137,7 +137,7 @@ TEST_F(StepsTest, BatchReportsTheLineThatRanOutOfStepsAndGoesOn) {
               std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find('\n'), expected.size() - 1);
-    EXPECT_EQ(result.err.rfind("grilex: standard input, line 2: stopped after 100000 steps "
+    EXPECT_EQ(result.err.rfind("grilex: standard input:2: stopped after 100000 steps "
                                "(--max-steps)\n",
                                0),
               0U)
@@ -162,7 +162,7 @@ TEST_F(StepsTest, OneBoardOfEmptyCellsAmongThousandsDoesNotHoldTheBatch) {
   int lines = 0;
   for (const char c : result.out) lines += c == '\n' ? 1 : 0;
   EXPECT_EQ(lines, 1999);
-  EXPECT_NE(result.err.find("grilex: boards.txt, line 1000: stopped after " +
+  EXPECT_NE(result.err.find("grilex: boards.txt:1000: stopped after " +
                             std::to_string(grilex::DEFAULT_MAX_STEPS) + " steps (--max-steps)\n"),
             std::string::npos)
       << result.err;
