@@ -3,6 +3,8 @@
 #include <ostream>
 #include <utility>
 
+#include "NeighbourSteps.h"
+
 Grilex::Grilex() : Grilex("dictionary.txt") {}
 
 Grilex::Grilex(std::string fileName) : visited{} {
@@ -58,9 +60,7 @@ void Grilex::SolveBoardHelper(int row, int col, int step, std::string prefix, bo
 
   visited[row][col] = step;
   const std::string extended = prefix + board[row][col];
-  static constexpr int kSteps[8][2] = {{-1, 0}, {-1, 1}, {0, 1},  {1, 1},
-                                       {1, 0},  {1, -1}, {0, -1}, {-1, -1}};
-  for (const auto& d : kSteps) {
+  for (const auto& d : grilex::detail::kNeighbourSteps) {
     SolveBoardHelper(row + d[0], col + d[1], step + 1, extended, showBoard, out);
   }
   visited[row][col] = 0;

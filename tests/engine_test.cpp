@@ -554,15 +554,15 @@ TEST(EngineSearch, VectorWaysMatchThePlainLoop) {
     }
     // A node's mask: some children and maybe the word bit.
     const std::uint32_t mask = static_cast<std::uint32_t>(random()) & 0x83FFFFFFU;
-    ASSERT_EQ(grilex::search::continuingWays(letters, mask),
-              grilex::search::continuingWaysPortable(letters, mask))
+    ASSERT_EQ(grilex::detail::continuingWays(letters, mask),
+              grilex::detail::continuingWaysPortable(letters, mask))
         << std::hex << mask;
   }
   const std::uint32_t none[8] = {};
-  EXPECT_EQ(grilex::search::continuingWays(none, 0xFFFFFFFFU), 0U);
+  EXPECT_EQ(grilex::detail::continuingWays(none, 0xFFFFFFFFU), 0U);
   const std::uint32_t all[8] = {1, 2, 4, 8, 16, 32, 64, 1U << 25};
-  EXPECT_EQ(grilex::search::continuingWays(all, 0x03FFFFFFU), 0xFFU);
-  EXPECT_EQ(grilex::search::continuingWays(all, 0x80000000U), 0U);
+  EXPECT_EQ(grilex::detail::continuingWays(all, 0x03FFFFFFU), 0xFFU);
+  EXPECT_EQ(grilex::detail::continuingWays(all, 0x80000000U), 0U);
 }
 
 }  // namespace
