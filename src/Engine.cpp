@@ -111,7 +111,9 @@ void detail::BoardTables::Build(const Board& board) {
   const int cols = board.Cols();
   cellCount = board.CellCount();
   cells = board.Cells().data();
-  const auto count = static_cast<std::size_t>(cellCount);
+  // A board has at most MAX_CELLS cells; saying so spares the compiler from
+  // warning of copies of any length.
+  const std::size_t count = std::min(board.Cells().size(), std::size_t{MAX_CELLS});
   const Shape& shape =
       rows == BOARD_SIZE && cols == BOARD_SIZE ? kStandardShape : Shape(rows, cols);
   std::copy(shape.neighbourCount, shape.neighbourCount + count, neighbourCount);
