@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Medians of a few runs each: one run on a shared machine can be off by a
-  // tenth.
+  // Medians of a few runs each: a single run on a shared machine can be far
+  // off.
   constexpr int kRepetitions = 5;
   benchmark::RegisterBenchmark("SolveBoard", solveBoard)
       ->Repetitions(kRepetitions)

@@ -4,20 +4,27 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "EngineDetail.h"
 #include "EngineSearch.h"
+#include "NeighbourSteps.h"
 
 namespace grilex {
 
 namespace {
 
 using Node = Dictionary::Node;
-using search::lowestBit;
+using detail::BoardTables;
+using detail::kLetterBits;
+using detail::kWordBit;
+using detail::lowestBit;
+using detail::SolutionState;
 
 // Counts the set bits of a mask with plain arithmetic, for processors that
 // may lack an instruction for it; on the others the compiler's own count is
@@ -39,17 +46,10 @@ static_assert(PortableBits::Count(0) == 0 && PortableBits::Count(1) == 1 &&
                   PortableBits::Count(0x12345678U) == 13 && PortableBits::Count(0xFFFFFFFFU) == 32,
               "the portable bit count counts");
 
-constexpr int kSteps[8][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
-
 }  // namespace
 
 int WordPoints(int length) {
-  if (length < 3) return 0;
-  if (length <= 4) return 1;
-  if (length == 5) return 2;
-  if (length == 6) return 3;
-  if (length == 7) return 5;
-  return 11;
+  return length < 0 ? 0 : detail::PointsFor(static_cast<std::size_t>(length));
 }
 
 namespace {
@@ -64,7 +64,7 @@ struct Shape {
       const int row = cell / cols;
       const int col = cell % cols;
       int count = 0;
-      for (const auto& step : kSteps) {
+      for (const auto& step : detail::kNeighbourSteps) {
         const int r = row + step[0];
         const int c = col + step[1];
         if (r >= 0 && r < rows && c >= 0 && c < cols) {
@@ -98,26 +98,36 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
   }
   for (int cell = 0; cell < rows * cols; ++cell) {
     const std::string& text = cells[static_cast<std::size_t>(cell)];
-    for (const char c : text) {
-      if (c < 'a' || c > 'z') {
-        throw std::invalid_argument("cell (" + std::to_string(cell / cols) + ", " +
-                                    std::to_string(cell % cols) +
-                                    ") holds a character outside a to z");
-      }
+    if (!std::all_of(text.begin(), text.end(), IsLetter)) {
+      throw std::invalid_argument("cell (" + std::to_string(cell / cols) + ", " +
+                                  std::to_string(cell % cols) +
+                                  ") holds a character outside a to z");
     }
-    const int first = text.empty() ? -1 : text[0] - 'a';
-    firstLetter[cell] = static_cast<std::int16_t>(first);
-    manyLetters[cell] = text.size() > 1;
-    letterBit[cell] = first < 0 ? (std::uint32_t{1} << NUM_CHARS) - 1 : std::uint32_t{1} << first;
   }
-  const auto cellCount = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+}
+
+void detail::BoardTables::Build(const Board& board) {
+  const int rows = board.Rows();
+  const int cols = board.Cols();
+  cellCount = board.CellCount();
+  cells = board.Cells().data();
+  // A board has at most MAX_CELLS cells; saying so spares the compiler from
+  // warning of copies of any length.
+  const std::size_t count = std::min(board.Cells().size(), std::size_t{MAX_CELLS});
   const Shape& shape =
       rows == BOARD_SIZE && cols == BOARD_SIZE ? kStandardShape : Shape(rows, cols);
-  std::copy(shape.neighbourCount, shape.neighbourCount + cellCount, neighbourCount);
-  std::copy(&shape.neighbours[0][0], &shape.neighbours[0][0] + 8 * cellCount, &neighbours[0][0]);
-  singleLetters = std::all_of(cells.begin(), cells.end(),
-                              [](const std::string& text) { return text.size() == 1; });
-  for (int cell = 0; cell < rows * cols; ++cell) {
+  std::copy(shape.neighbourCount, shape.neighbourCount + count, neighbourCount);
+  std::copy(&shape.neighbours[0][0], &shape.neighbours[0][0] + 8 * count, &neighbours[0][0]);
+  singleLetters = true;
+  for (int cell = 0; cell < cellCount; ++cell) {
+    const std::string& text = cells[cell];
+    const int first = text.empty() ? -1 : detail::SlotOf(text[0]);
+    firstLetter[cell] = static_cast<std::int16_t>(first);
+    manyLetters[cell] = text.size() > 1;
+    letterBit[cell] = first < 0 ? kLetterBits : std::uint32_t{1} << first;
+    singleLetters = singleLetters && text.size() == 1;
+  }
+  for (int cell = 0; cell < cellCount; ++cell) {
     std::uint32_t letters = 0;
     for (int k = 0; k < 8; ++k) {
       const std::uint32_t letter = k < neighbourCount[cell] ? letterBit[neighbours[cell][k]] : 0;
@@ -125,6 +135,18 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
       letters |= letter;
     }
     neighbourLetters[cell] = letters;
+  }
+}
+
+void detail::SolutionState::Reset() {
+  entries.clear();
+  textUsed = 0;
+  pathsUsed = 0;
+  totalPoints = 0;
+  if (seen.empty()) {
+    seen.resize(256);
+  } else {
+    std::fill(seen.begin(), seen.end(), 0);
   }
 }
 
@@ -141,13 +163,50 @@ std::vector<std::string> gridCells(const BoardGrid& grid) {
 
 Board::Board(const BoardGrid& grid) : Board(BOARD_SIZE, BOARD_SIZE, gridCells(grid)) {}
 
-std::string_view Solution::Word(int i) const {
-  const Entry& entry = at(i);
-  return std::string_view(text).substr(entry.wordOffset, entry.wordLength);
+Solution::Solution() noexcept = default;
+Solution::Solution(const Solution& other)
+    : state(other.state ? std::make_unique<SolutionState>(*other.state) : nullptr) {}
+Solution::Solution(Solution&& other) noexcept = default;
+Solution& Solution::operator=(const Solution& other) {
+  if (this != &other) Solution(other).state.swap(state);
+  return *this;
+}
+Solution& Solution::operator=(Solution&& other) noexcept = default;
+Solution::~Solution() = default;
+
+namespace {
+
+const detail::Entry& entryOf(const std::unique_ptr<SolutionState>& state, int i) {
+  return state->entries[static_cast<std::size_t>(i)];
 }
 
+}  // namespace
+
+int Solution::Count() const { return state ? static_cast<int>(state->entries.size()) : 0; }
+
+std::string_view Solution::Word(int i) const {
+  const detail::Entry& entry = entryOf(state, i);
+  return std::string_view(state->text).substr(entry.wordOffset, entry.wordLength);
+}
+
+int Solution::Points(int i) const { return detail::PointsFor(entryOf(state, i).wordLength); }
+
+int Solution::PathLength(int i) const { return entryOf(state, i).pathLength; }
+
+int Solution::PathCell(int i, int step) const {
+  return state->paths[entryOf(state, i).pathOffset + static_cast<std::size_t>(step)];
+}
+
+int Solution::TotalPoints() const { return state ? state->totalPoints : 0; }
+
+bool Solution::Stopped() const { return state && state->stopped; }
+
+std::uint64_t Solution::Steps() const { return state ? state->steps : 0; }
+
+namespace {
+
 // The dictionary's own trie, one node a pointer.
-struct Engine::DirectTrie {
+struct DirectTrie {
   using Ref = const Node*;
 
   const Node* root;
@@ -170,7 +229,8 @@ struct Engine::DirectTrie {
   // either empty or with a first letter that continues the trie from `node`.
   // Sets `kids[k]` of each to the node after its first letter. Testing them
   // all before any visit trades eight hard-to-predict branches for one mask.
-  static unsigned Expand(Ref node, const Board& board, int cell, std::uint64_t used, Ref* kids) {
+  static unsigned Expand(Ref node, const BoardTables& board, int cell, std::uint64_t used,
+                         Ref* kids) {
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     for (int k = 0; k < board.neighbourCount[cell]; ++k) {
@@ -185,13 +245,13 @@ struct Engine::DirectTrie {
   }
 };
 
+}  // namespace
+
 namespace {
 
-constexpr std::uint32_t kLetters = (std::uint32_t{1} << NUM_CHARS) - 1;
-
-// Bits 0 to 25: the node's children; bit 31: it ends a word.
+// The mask of a node's packed copy.
 std::uint32_t maskOf(const Node* node) {
-  std::uint32_t mask = node->isWord ? std::uint32_t{1} << 31 : 0;
+  std::uint32_t mask = node->isWord ? kWordBit : 0;
   for (int slot = 0; slot < NUM_CHARS; ++slot) {
     if (node->children[slot] != nullptr) mask |= std::uint32_t{1} << slot;
   }
@@ -219,7 +279,7 @@ void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
     out.depths.push_back(static_cast<std::uint32_t>(depth));
     if (out.levelSizes.size() <= depth) out.levelSizes.resize(depth + 1, 0);
     ++out.levelSizes[depth];
-    stack.push_back({node, mask & kLetters});
+    stack.push_back({node, mask & kLetterBits});
   };
   visit(top);
   while (!stack.empty()) {
@@ -272,8 +332,9 @@ void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
 Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
     : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {
   if (trie == Trie::Direct) return;
+  auto state = std::make_shared<detail::EngineState>();
 #if defined(GRILEX_POPCOUNT_SEARCH)
-  popcount = static_cast<bool>(__builtin_cpu_supports("popcnt"));
+  state->popcount = static_cast<bool>(__builtin_cpu_supports("popcnt"));
 #endif
   // Two passes. The first walks each subtree of the root depth first in
   // letter order, which for a sorted word list is the order the dictionary
@@ -283,7 +344,7 @@ Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
   // children side by side.
   const std::uint32_t rootMask = maskOf(root);
   std::vector<const Node*> tops;
-  for (std::uint32_t left = rootMask & kLetters; left != 0; left &= left - 1) {
+  for (std::uint32_t left = rootMask & kLetterBits; left != 0; left &= left - 1) {
     tops.push_back(root->children[lowestBit(left)]);
   }
   std::vector<Subtree> parts(tops.size());
@@ -311,40 +372,38 @@ Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
     blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
   }
   std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
-  packed.resize(nodeCount);
+  std::vector<detail::PackedNode>& nodes = state->nodes;
+  nodes.resize(nodeCount);
   const auto place = [&](std::uint32_t mask, std::size_t depth) {
     const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
     const std::uint32_t first = blockEnd[depth + 1];
-    blockEnd[depth + 1] += PortableBits::Count(mask & kLetters);
+    blockEnd[depth + 1] += PortableBits::Count(mask & kLetterBits);
     nextChild[depth + 1] = first;
-    packed[at] = PackedNode{mask, first};
+    nodes[at] = detail::PackedNode{mask, first};
   };
   place(rootMask, 0);
   for (const Subtree& part : parts) {
     for (std::size_t i = 0; i < part.masks.size(); ++i) place(part.masks[i], part.depths[i]);
   }
+  packed = std::move(state);
 }
 
 void Engine::Solve(const Board& board, Solution& solution, std::uint64_t maxSteps) const {
-  solution.entries.clear();
-  solution.textUsed = 0;
-  solution.pathsUsed = 0;
-  solution.totalPoints = 0;
-  if (solution.seen.empty()) {
-    solution.seen.resize(256);
-  } else {
-    std::fill(solution.seen.begin(), solution.seen.end(), 0);
-  }
-  if (!packed.empty()) {
-    if (popcount) {
-      SolvePackedPopcount(board, solution, maxSteps);
+  if (!solution.state) solution.state = std::make_unique<SolutionState>();
+  SolutionState& out = *solution.state;
+  out.Reset();
+  out.board.Build(board);
+  if (packed) {
+    if (packed->popcount) {
+      detail::SolvePackedPopcount(*packed, minLength, out, maxSteps);
     } else {
-      SolvePacked<PortableBits>(board, solution, maxSteps);
+      detail::SolvePacked<PortableBits>(*packed, minLength, out, maxSteps);
     }
     return;
   }
   const auto length = static_cast<std::size_t>(minLength);
-  Walk<DirectTrie, false>{DirectTrie{root}, board, solution, length, maxSteps}.Start(maxSteps);
+  detail::Walk<DirectTrie, false>{DirectTrie{root}, out.board, out, length, maxSteps}.Start(
+      maxSteps);
 }
 
 }  // namespace grilex

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,17 @@
 
 namespace grilex {
 
+namespace detail {
+struct EngineState;
+struct SolutionState;
+}  // namespace detail
+
 // The most cells a board may have: a search path is kept in a 64-bit mask.
 constexpr int MAX_CELLS = 64;
 
 // The steps one search takes at most unless told otherwise (see
-// Engine::Solve): far above what boards of real word lists take, and about a
-// second of work on a board whose search would follow every path.
+// Engine::Solve): far above what boards of real word lists take, and still
+// a short wait on a board whose search would follow every path.
 constexpr std::uint64_t DEFAULT_MAX_STEPS = 100000000;
 
 // Points for a word of `length` letters: 3 or 4 letters 1, 5 letters 2,
@@ -51,77 +57,41 @@ class Board {
   const std::vector<std::string>& Cells() const { return cells; }
 
  private:
-  friend class Engine;
-
   int rows;
   int cols;
   std::vector<std::string> cells;
-  // The touching cells of each cell in search order: north, north-east, east,
-  // south-east, south, south-west, west, north-west; then the cell itself up
-  // to eight.
-  std::uint8_t neighbourCount[MAX_CELLS];
-  std::uint8_t neighbours[MAX_CELLS][8];
-  // The child slot of each cell's first letter, or -1 for an empty cell.
-  std::int16_t firstLetter[MAX_CELLS];
-  // The bit of each cell's first letter, 1 << slot; every letter's bit for
-  // an empty cell, which any node with children may pass through.
-  std::uint32_t letterBit[MAX_CELLS];
-  // The bits of the first letters of each cell's neighbours, together.
-  std::uint32_t neighbourLetters[MAX_CELLS];
-  // The bits of the first letters of each cell's neighbours, one by one in
-  // the order of `neighbours`; 0 past the last.
-  std::uint32_t wayLetters[MAX_CELLS][8];
-  // True for a cell of two letters or more.
-  bool manyLetters[MAX_CELLS];
-  // True when every cell holds exactly one letter, the common case, which
-  // the search takes without the branches for the other kinds of cell.
-  bool singleLetters;
 };
 
 // The words found by one search, in the order the search met them, with the
 // path that first spelled each; also the working memory of the next search.
+// Before any search, and once moved from, it holds no words.
 class Solution {
  public:
-  int Count() const { return static_cast<int>(entries.size()); }
+  Solution() noexcept;
+  Solution(const Solution& other);
+  Solution(Solution&& other) noexcept;
+  Solution& operator=(const Solution& other);
+  Solution& operator=(Solution&& other) noexcept;
+  ~Solution();
+
+  int Count() const;
   std::string_view Word(int i) const;
-  int Points(int i) const { return WordPoints(static_cast<int>(at(i).wordLength)); }
+  int Points(int i) const;
   // The cells of the word's path in order, as numbers row * cols + col.
-  int PathLength(int i) const { return at(i).pathLength; }
-  int PathCell(int i, int step) const { return paths[at(i).pathOffset + std::size_t(step)]; }
-  int TotalPoints() const { return totalPoints; }
+  int PathLength(int i) const;
+  int PathCell(int i, int step) const;
+  int TotalPoints() const;
   // True when the search ran out of steps before it was done: the words so
   // far are real words with real paths, but others may be missing.
-  bool Stopped() const { return stopped; }
+  bool Stopped() const;
   // The steps the search took; when stopped, all it was allowed.
-  std::uint64_t Steps() const { return steps; }
+  std::uint64_t Steps() const;
 
  private:
   friend class Engine;
 
-  struct Entry {
-    // The word's trie node: its address in the dictionary, or its number in
-    // the engine's packed copy.
-    std::uint64_t node;
-    std::uint32_t wordOffset;
-    std::uint32_t wordLength;
-    std::uint32_t pathOffset;
-    std::uint8_t pathLength;
-  };
-  const Entry& at(int i) const { return entries[static_cast<std::size_t>(i)]; }
-
-  std::vector<Entry> entries;
-  // The words and paths of the entries side by side; each buffer's bytes past
-  // its used ones are left over from earlier searches.
-  std::string text;
-  std::vector<std::uint8_t> paths;
-  std::size_t textUsed = 0;
-  std::size_t pathsUsed = 0;
-  int totalPoints = 0;
-  std::uint64_t steps = 0;
-  bool stopped = false;
-  // Open-addressed set of the word nodes already reported, each kept as its
-  // node's key plus 1 so that 0 marks a free slot; size a power of 2.
-  std::vector<std::uint64_t> seen;
+  // Null until the first search.
+  std::unique_ptr<detail::SolutionState> state;
 };
 
 class Engine {
@@ -129,9 +99,9 @@ class Engine {
   // How the engine reads the dictionary. `Direct` walks the dictionary's own
   // trie and costs nothing to set up: the choice for one board or a few.
   // `Packed` first copies the trie into a compact array of 8 bytes a node,
-  // level by level, which searches about twice as fast but takes a pass over
-  // the whole trie to build (4.8 MB and about 17 ms on a few threads for a
-  // list of 274,000 words): the choice for many boards.
+  // level by level, which searches faster but takes a pass over the whole
+  // trie to build: the choice for many boards. Copies of a packed engine
+  // share its copy of the trie.
   enum class Trie { Direct, Packed };
 
   // Searches `dictionary`, which must outlive the engine and not change while
@@ -140,8 +110,6 @@ class Engine {
   explicit Engine(const Dictionary& dictionary, int minimumLength = 3, Trie trie = Trie::Direct);
 
   int MinLength() const { return minLength; }
-  // The bytes of the packed copy of the trie; 0 for a direct engine.
-  std::size_t PackedBytes() const { return packed.size() * sizeof(PackedNode); }
 
   // Replaces the contents of `solution` with every word of the dictionary
   // that can be traced on `board` through touching cells, each cell at most
@@ -162,32 +130,10 @@ class Engine {
              std::uint64_t maxSteps = DEFAULT_MAX_STEPS) const;
 
  private:
-  // A node of the packed trie: bit i of `mask` is set when the node has a
-  // child for the letter 'a' + i, and bit 31 when it ends a word. Its
-  // children lie side by side in letter order from `first`.
-  struct PackedNode {
-    std::uint32_t mask;
-    std::uint32_t first;
-  };
-  struct DirectTrie;
-  template <class Bits>
-  struct PackedTrie;
-  template <class View, bool kSingle>
-  struct Walk;
-
-  // The search over the packed trie, counting bits with `Bits::Count`.
-  template <class Bits>
-  void SolvePacked(const Board& board, Solution& solution, std::uint64_t maxSteps) const;
-  // SolvePacked built for processors that count bits in one instruction;
-  // called only when `popcount` says this one does.
-  void SolvePackedPopcount(const Board& board, Solution& solution, std::uint64_t maxSteps) const;
-
   const Dictionary::Node* root;
   int minLength;
-  // Empty for a direct engine; the root is node 0, and each level of the
-  // trie follows the one above it.
-  std::vector<PackedNode> packed;
-  bool popcount = false;
+  // Null for a direct engine.
+  std::shared_ptr<const detail::EngineState> packed;
 };
 
 }  // namespace grilex

@@ -4,10 +4,10 @@
 #include <bitset>
 #include <cstdint>
 
-#include "Engine.h"
+#include "EngineDetail.h"
 #include "EngineSearch.h"
 
-namespace grilex {
+namespace grilex::detail {
 
 namespace {
 
@@ -23,9 +23,9 @@ struct HardwareBits {
 
 }  // namespace
 
-void Engine::SolvePackedPopcount(const Board& board, Solution& solution,
-                                 std::uint64_t maxSteps) const {
-  SolvePacked<HardwareBits>(board, solution, maxSteps);
+void SolvePackedPopcount(const EngineState& state, int minLength, SolutionState& out,
+                         std::uint64_t maxSteps) {
+  SolvePacked<HardwareBits>(state, minLength, out, maxSteps);
 }
 
-}  // namespace grilex
+}  // namespace grilex::detail

@@ -3,7 +3,7 @@
 // count the bits of a word in one instruction, in EnginePopcount.cpp. Each
 // build brings its own type for counting bits, so that the templates here are
 // different entities in each and the linker never takes one for the other.
-// Only the engine includes this header.
+// Not installed; only the engine and its tests include this header.
 #ifndef GRILEX_ENGINE_SEARCH_H_
 #define GRILEX_ENGINE_SEARCH_H_
 
@@ -17,11 +17,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "Engine.h"
+#include "EngineDetail.h"
 
-namespace grilex {
+namespace grilex::detail {
+
 // Helpers that count no bits, so that either build's copy serves both.
-namespace search {
 
 inline std::size_t hashKey(std::uint64_t key, std::size_t mask) {
   return static_cast<std::size_t>(key * 0x9E3779B97F4A7C15ULL >> 32) & mask;
@@ -57,7 +57,7 @@ inline unsigned continuingWaysPortable(const std::uint32_t* letters, std::uint32
 }
 
 // As continuingWaysPortable, in a few vector instructions where there are
-// some: a twentieth of the whole search.
+// some.
 inline unsigned continuingWays(const std::uint32_t* letters, std::uint32_t mask) {
 #if defined(__SSE2__)
   const __m128i both = _mm_set1_epi32(static_cast<int>(mask));
@@ -73,9 +73,6 @@ inline unsigned continuingWays(const std::uint32_t* letters, std::uint32_t mask)
 #endif
 }
 
-// WordPoints of each length up to 8.
-constexpr int kPoints[9] = {0, 0, 0, 1, 1, 2, 3, 5, 11};
-
 // The index of the lowest set bit of `bits`, which is not 0.
 inline int lowestBit(unsigned bits) {
 #if defined(__GNUC__)
@@ -90,18 +87,16 @@ inline int lowestBit(unsigned bits) {
 #endif
 }
 
-}  // namespace search
-
 // The engine's packed copy of the trie, one node a number; `Bits::Count`
 // counts the set bits of a mask.
 template <class Bits>
-struct Engine::PackedTrie {
+struct PackedTrie {
   using Ref = std::uint32_t;
 
   const PackedNode* nodes;
 
   static Ref Root() { return 0; }
-  bool IsWord(Ref node) const { return (nodes[node].mask >> 31) != 0; }
+  bool IsWord(Ref node) const { return (nodes[node].mask & kWordBit) != 0; }
   bool MayContinue(Ref node, std::uint32_t letters) const {
     return (nodes[node].mask & letters) != 0;
   }
@@ -116,7 +111,8 @@ struct Engine::PackedTrie {
   // As DirectTrie::Expand, and asks for the nodes of the neighbours worth a
   // visit to be fetched, so that their cache misses overlap rather than
   // coming one visit at a time.
-  unsigned Expand(Ref node, const Board& board, int cell, std::uint64_t used, Ref* kids) const {
+  unsigned Expand(Ref node, const BoardTables& board, int cell, std::uint64_t used,
+                  Ref* kids) const {
     const PackedNode here = nodes[node];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
@@ -129,30 +125,30 @@ struct Engine::PackedTrie {
       viable |= (free & fits) << k;
     }
     for (unsigned left = viable; left != 0; left &= left - 1) {
-      const int k = search::lowestBit(left);
+      const int k = lowestBit(left);
       const int neighbour = next[k];
       const Ref kid = board.firstLetter[neighbour] < 0
                           ? node
                           : here.first + Bits::Count(here.mask & (board.letterBit[neighbour] - 1));
       kids[k] = kid;
-      search::prefetch(nodes + kid);
+      prefetch(nodes + kid);
     }
     return viable;
   }
   // As Expand, for a board whose cells all hold one letter, and pickier: it
   // tests the letters of all eight neighbours in one step, then looks at the
   // child node of each that fits, and keeps the neighbour only when that node
-  // ends a word long enough to count or goes on with a letter next to it. A
-  // third of the visits would end at once otherwise. `wordBit` is the node
-  // mask's word bit when a word one letter longer counts, else 0.
-  unsigned ExpandByLetter(Ref node, const Board& board, int cell, std::uint64_t used,
+  // ends a word long enough to count or goes on with a letter next to it, so
+  // that a visit that would end at once is never made. `wordBit` is kWordBit
+  // when a word one letter longer counts, else 0.
+  unsigned ExpandByLetter(Ref node, const BoardTables& board, int cell, std::uint64_t used,
                           std::uint32_t wordBit, Ref* kids) const {
     const PackedNode here = nodes[node];
     const std::uint32_t* letters = board.wayLetters[cell];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
-    for (unsigned left = search::continuingWays(letters, here.mask); left != 0; left &= left - 1) {
-      const int k = search::lowestBit(left);
+    for (unsigned left = continuingWays(letters, here.mask); left != 0; left &= left - 1) {
+      const int k = lowestBit(left);
       const Ref kid = here.first + Bits::Count(here.mask & (letters[k] - 1));
       kids[k] = kid;
       const int neighbour = next[k];
@@ -175,12 +171,12 @@ struct Engine::PackedTrie {
 // finds one: stores of chars could alias anything and would make the compiler
 // reload every field after each letter.
 template <class View, bool kSingle>
-struct Engine::Walk {
+struct Walk {
   using Ref = typename View::Ref;
 
   const View trie;
-  const Board& board;
-  Solution& out;
+  const BoardTables& board;
+  SolutionState& out;
   std::size_t minLength;
   // Steps left. Once none are, every visit returns before it looks further,
   // so the walk unwinds within eight calls for each cell on the path.
@@ -189,7 +185,7 @@ struct Engine::Walk {
   int path[MAX_CELLS] = {};
 
   void Start(std::uint64_t maxSteps) {
-    for (int cell = 0; cell < board.CellCount(); ++cell) {
+    for (int cell = 0; cell < board.cellCount; ++cell) {
       Ref node = trie.Root();
       const int first = board.firstLetter[cell];
       if (first >= 0 && !trie.Step(node, first)) continue;
@@ -202,9 +198,9 @@ struct Engine::Walk {
   // Visits `cell` after the cells of `used`, with the trie at `node`.
   void Enter(int cell, Ref node, std::size_t length, int depth, std::uint64_t used) {
     if (!kSingle && board.manyLetters[cell]) {
-      const std::string& text = board.cells[static_cast<std::size_t>(cell)];
+      const std::string& text = board.cells[cell];
       for (std::size_t i = 1; i < text.size(); ++i) {
-        if (!trie.Step(node, text[i] - 'a')) return;
+        if (!trie.Step(node, SlotOf(text[i]))) return;
       }
       length += text.size();
     } else if (kSingle || board.firstLetter[cell] >= 0) {
@@ -226,14 +222,14 @@ struct Engine::Walk {
     Ref kids[8];
     unsigned viable = 0;
     if constexpr (kSingle) {
-      const std::uint32_t wordBit = length + 1 >= minLength ? std::uint32_t{1} << 31 : 0;
+      const std::uint32_t wordBit = length + 1 >= minLength ? kWordBit : 0;
       viable = trie.ExpandByLetter(node, board, cell, used, wordBit, kids);
     } else {
       viable = trie.Expand(node, board, cell, used, kids);
     }
     const std::uint8_t* next = board.neighbours[cell];
     while (viable != 0) {
-      const int k = search::lowestBit(viable);
+      const int k = lowestBit(viable);
       viable &= viable - 1;
       Enter(next[k], kids[k], length, depth + 1, used);
     }
@@ -241,8 +237,8 @@ struct Engine::Walk {
 
   void record(std::uint64_t key, std::size_t length, int pathLength) {
     if (2 * (out.entries.size() + 1) > out.seen.size()) grow();
-    if (!search::insertKey(out.seen, key)) return;
-    Solution::Entry entry;
+    if (!insertKey(out.seen, key)) return;
+    Entry entry;
     entry.node = key;
     entry.wordOffset = static_cast<std::uint32_t>(out.textUsed);
     entry.wordLength = static_cast<std::uint32_t>(length);
@@ -258,15 +254,15 @@ struct Engine::Walk {
       const int cell = path[step];
       cells[step] = static_cast<std::uint8_t>(cell);
       if (!kSingle && board.manyLetters[cell]) {
-        const std::string& text = board.cells[static_cast<std::size_t>(cell)];
+        const std::string& text = board.cells[cell];
         word = std::copy(text.begin(), text.end(), word);
       } else if (kSingle || board.firstLetter[cell] >= 0) {
-        *word++ = static_cast<char>('a' + board.firstLetter[cell]);
+        *word++ = LetterOf(board.firstLetter[cell]);
       }
     }
     out.textUsed += length;
     out.pathsUsed += steps;
-    out.totalPoints += search::kPoints[std::min(length, std::size_t{8})];
+    out.totalPoints += PointsFor(length);
   }
 
   // The buffers only grow, so that each word found is a plain copy.
@@ -277,21 +273,24 @@ struct Engine::Walk {
 
   void grow() {
     out.seen.assign(out.seen.size() * 2, 0);
-    for (const Solution::Entry& entry : out.entries) search::insertKey(out.seen, entry.node);
+    for (const Entry& entry : out.entries) insertKey(out.seen, entry.node);
   }
 };
 
+// The search over the packed trie, counting bits with `Bits::Count`, of the
+// board whose tables are in `out.board`.
 template <class Bits>
-void Engine::SolvePacked(const Board& board, Solution& solution, std::uint64_t maxSteps) const {
+void SolvePacked(const EngineState& state, int minLength, SolutionState& out,
+                 std::uint64_t maxSteps) {
   const auto length = static_cast<std::size_t>(minLength);
-  const PackedTrie<Bits> trie{packed.data()};
-  if (board.singleLetters) {
-    Walk<PackedTrie<Bits>, true>{trie, board, solution, length, maxSteps}.Start(maxSteps);
+  const PackedTrie<Bits> trie{state.nodes.data()};
+  if (out.board.singleLetters) {
+    Walk<PackedTrie<Bits>, true>{trie, out.board, out, length, maxSteps}.Start(maxSteps);
   } else {
-    Walk<PackedTrie<Bits>, false>{trie, board, solution, length, maxSteps}.Start(maxSteps);
+    Walk<PackedTrie<Bits>, false>{trie, out.board, out, length, maxSteps}.Start(maxSteps);
   }
 }
 
-}  // namespace grilex
+}  // namespace grilex::detail
 
 #endif  // GRILEX_ENGINE_SEARCH_H_

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <utility>
 
+#include "NeighbourSteps.h"
 #include "PathBoard.h"
-#include "Rules.h"
 
 Grilex::Grilex() : Grilex("dictionary.txt") {}
 
@@ -61,8 +61,8 @@ void Grilex::SolveBoardHelper(int row, int col, int step, std::string prefix, bo
 
   visited[row][col] = step;
   const std::string extended = prefix + board[row][col];
-  for (const grilex::Step& next : grilex::STEPS) {
-    SolveBoardHelper(row + next.rows, col + next.cols, step + 1, extended, showBoard, out);
+  for (const auto& d : grilex::detail::kNeighbourSteps) {
+    SolveBoardHelper(row + d[0], col + d[1], step + 1, extended, showBoard, out);
   }
   visited[row][col] = 0;
 }

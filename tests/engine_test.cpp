@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -392,6 +393,95 @@ TEST_F(EngineTest, AFinishedSearchNeedsExactlyTheStepsItTook) {
   }
 }
 
+// All a solution says, for comparing one with another.
+struct Answer {
+  std::vector<std::string> words;
+  std::vector<std::vector<int>> paths;
+  int totalPoints;
+  std::uint64_t steps;
+  bool stopped;
+
+  bool operator==(const Answer& other) const {
+    return words == other.words && paths == other.paths && totalPoints == other.totalPoints &&
+           steps == other.steps && stopped == other.stopped;
+  }
+};
+
+Answer answerOf(const Solution& solution) {
+  Answer answer{
+      solutionWords(solution), {}, solution.TotalPoints(), solution.Steps(), solution.Stopped()};
+  for (int i = 0; i < solution.Count(); ++i) {
+    std::vector<int>& path = answer.paths.emplace_back();
+    for (int step = 0; step < solution.PathLength(i); ++step) {
+      path.push_back(solution.PathCell(i, step));
+    }
+  }
+  return answer;
+}
+
+// Boards, solutions and engines are values: a copy answers as the original
+// did and keeps doing so whatever later happens to the original; a solution
+// never searched, or moved from, holds no words and takes the next search.
+TEST_F(EngineTest, CopiesAndMovesKeepWhatTheOriginalHeld) {
+  std::mt19937 random(41);
+  const Board first(4, 4, randomCells(random, 16, true, false));
+  const Board second(5, 5, randomCells(random, 25, true, true));
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    auto original = std::make_unique<Engine>(*words, 3, trie);
+    Solution solution;
+    EXPECT_EQ(answerOf(solution), (Answer{{}, {}, 0, 0, false}));
+    original->Solve(first, solution);
+    const Answer ofFirst = answerOf(solution);
+    original->Solve(second, solution);
+    const Answer ofSecond = answerOf(solution);
+    original->Solve(second, solution, 3);
+    const Answer stopped = answerOf(solution);
+    ASSERT_GT(ofFirst.words.size(), 10U);
+    ASSERT_GT(ofSecond.words.size(), 10U);
+    ASSERT_TRUE(stopped.stopped);
+
+    // A copied engine keeps searching after the original is gone.
+    const Engine engine = *original;
+    original.reset();
+    engine.Solve(first, solution);
+    EXPECT_EQ(answerOf(solution), ofFirst);
+
+    Solution copy(solution);
+    engine.Solve(second, solution);
+    EXPECT_EQ(answerOf(copy), ofFirst);
+    EXPECT_EQ(answerOf(solution), ofSecond);
+    copy = solution;
+    engine.Solve(second, solution, 3);
+    EXPECT_EQ(answerOf(copy), ofSecond);
+    EXPECT_EQ(answerOf(solution), stopped);
+    const Solution& same = copy;
+    copy = same;
+    EXPECT_EQ(answerOf(copy), ofSecond);
+    copy = Solution();
+    EXPECT_EQ(answerOf(copy), (Answer{{}, {}, 0, 0, false}));
+
+    Solution moved(std::move(solution));
+    EXPECT_EQ(answerOf(moved), stopped);
+    // A moved-from solution is empty and takes the next search.
+    // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+    EXPECT_EQ(solution.Count(), 0);
+    engine.Solve(first, solution);
+    EXPECT_EQ(answerOf(solution), ofFirst);
+    moved = std::move(solution);
+    EXPECT_EQ(answerOf(moved), ofFirst);
+
+    // Boards copy their cells; a board assigned over keeps nothing of before.
+    Board board = first;
+    engine.Solve(board, solution);
+    EXPECT_EQ(answerOf(solution), ofFirst);
+    board = second;
+    engine.Solve(board, solution);
+    EXPECT_EQ(answerOf(solution), ofSecond);
+    EXPECT_EQ(board.Cells(), second.Cells());
+  }
+}
+
 // Boards on which the walk follows every path, or nearly: the budget stops
 // it, the solution says so, what it found so far is real, and the next
 // search on the same solution starts afresh.
@@ -554,15 +644,15 @@ TEST(EngineSearch, VectorWaysMatchThePlainLoop) {
     }
     // A node's mask: some children and maybe the word bit.
     const std::uint32_t mask = static_cast<std::uint32_t>(random()) & 0x83FFFFFFU;
-    ASSERT_EQ(grilex::search::continuingWays(letters, mask),
-              grilex::search::continuingWaysPortable(letters, mask))
+    ASSERT_EQ(grilex::detail::continuingWays(letters, mask),
+              grilex::detail::continuingWaysPortable(letters, mask))
         << std::hex << mask;
   }
   const std::uint32_t none[8] = {};
-  EXPECT_EQ(grilex::search::continuingWays(none, 0xFFFFFFFFU), 0U);
+  EXPECT_EQ(grilex::detail::continuingWays(none, 0xFFFFFFFFU), 0U);
   const std::uint32_t all[8] = {1, 2, 4, 8, 16, 32, 64, 1U << 25};
-  EXPECT_EQ(grilex::search::continuingWays(all, 0x03FFFFFFU), 0xFFU);
-  EXPECT_EQ(grilex::search::continuingWays(all, 0x80000000U), 0U);
+  EXPECT_EQ(grilex::detail::continuingWays(all, 0x03FFFFFFU), 0xFFU);
+  EXPECT_EQ(grilex::detail::continuingWays(all, 0x80000000U), 0U);
 }
 
 }  // namespace

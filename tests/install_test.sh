@@ -17,6 +17,11 @@ for file in bin/grilex bin/Basic_Grilex_Solver share/grilex/words.txt share/man/
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
+# The public headers and nothing else: the engine's internals stay private.
+headers=$(cd "$prefix/include/grilex" && ls)
+[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h Grilex.h PathBoard.h RandomBoards.h Rules.h)" ] ||
+  { echo "installed headers are not the public ones: $headers"; exit 1; }
+
 mkdir "$work/run"
 cd "$work/run"
 json=$("$prefix/bin/grilex" --format json auconlniosaemaie)

@@ -2,6 +2,7 @@
 // prints the words found, one per line, in the order found.
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Dictionary.h"
@@ -12,9 +13,17 @@ int main(int argc, char** argv) {
   const Dictionary words(WORDS_FILE);
   std::vector<std::string> cells;
   for (const char c : std::string(argv[1])) cells.emplace_back(1, c);
-  const grilex::Engine engine(words);
-  grilex::Solution solution;
-  engine.Solve(grilex::Board(4, 4, cells), solution);
+  // Copies and moves of each type, which must build from the installed
+  // headers alone, where the engine's internals are not to be seen.
+  const grilex::Engine original(words);
+  const grilex::Engine engine = original;
+  const grilex::Board board(4, 4, cells);
+  const grilex::Board copy = board;
+  grilex::Solution solved;
+  engine.Solve(copy, solved);
+  const grilex::Solution kept = solved;
+  grilex::Solution solution = std::move(solved);
+  solution = kept;
   for (int i = 0; i < solution.Count(); ++i) std::cout << solution.Word(i) << '\n';
   return 0;
 }

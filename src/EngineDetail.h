@@ -1,0 +1,120 @@
+// The engine's private state: the packed trie, the tables a search reads for
+// the board, and the buffers a solution keeps between searches. Not
+// installed, so that the search can change its layout without changing what
+// users of the library compile against; only the engine's own files and its
+// tests include it.
+#ifndef GRILEX_ENGINE_DETAIL_H_
+#define GRILEX_ENGINE_DETAIL_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Dictionary.h"
+#include "Engine.h"
+#include "Rules.h"
+
+namespace grilex::detail {
+
+// Slot i of a trie node is the letter 'a' + i.
+constexpr int SlotOf(char letter) { return letter - 'a'; }
+constexpr char LetterOf(int slot) { return static_cast<char>('a' + slot); }
+
+// Bits 0 to 25 of a packed node's mask: its children, one bit a letter.
+constexpr std::uint32_t kLetterBits = (std::uint32_t{1} << NUM_CHARS) - 1;
+// Bit 31 of a packed node's mask: the node ends a word.
+constexpr std::uint32_t kWordBit = std::uint32_t{1} << 31;
+static_assert((kLetterBits & kWordBit) == 0, "the word bit lies past the letters");
+
+// The points of a word of `length` letters.
+constexpr int PointsFor(std::size_t length) {
+  constexpr int kPoints[9] = {0, 0, 0, 1, 1, 2, 3, 5, 11};
+  return kPoints[std::min(length, std::size_t{8})];
+}
+
+// A node of the packed trie: bit i of `mask` is set when the node has a
+// child for the letter of slot i, and kWordBit when it ends a word. Its
+// children lie side by side in letter order from `first`.
+struct PackedNode {
+  std::uint32_t mask;
+  std::uint32_t first;
+};
+
+// What a packed engine holds: its copy of the trie, the root at node 0 and
+// each level of the trie after the one above it, and which build of the
+// search suits this processor.
+struct EngineState {
+  std::vector<PackedNode> nodes;
+  bool popcount = false;
+};
+
+// What the search reads of a board, worked out at the start of each search.
+struct BoardTables {
+  // Fills the tables for `board`, which must outlive the search.
+  void Build(const Board& board);
+
+  int cellCount = 0;
+  const std::string* cells = nullptr;
+  // The touching cells of each cell in the order of kNeighbourSteps; then
+  // the cell itself up to eight.
+  std::uint8_t neighbourCount[MAX_CELLS];
+  std::uint8_t neighbours[MAX_CELLS][8];
+  // The child slot of each cell's first letter, or -1 for an empty cell.
+  std::int16_t firstLetter[MAX_CELLS];
+  // The bit of each cell's first letter, 1 << slot; every letter's bit for
+  // an empty cell, which any node with children may pass through.
+  std::uint32_t letterBit[MAX_CELLS];
+  // The bits of the first letters of each cell's neighbours, together.
+  std::uint32_t neighbourLetters[MAX_CELLS];
+  // The bits of the first letters of each cell's neighbours, one by one in
+  // the order of `neighbours`; 0 past the last.
+  std::uint32_t wayLetters[MAX_CELLS][8];
+  // True for a cell of two letters or more.
+  bool manyLetters[MAX_CELLS];
+  // True when every cell holds exactly one letter, the common case, which
+  // the search takes without the branches for the other kinds of cell.
+  bool singleLetters = false;
+};
+
+// One word found.
+struct Entry {
+  // The word's trie node: its address in the dictionary, or its number in
+  // the engine's packed copy.
+  std::uint64_t node;
+  std::uint32_t wordOffset;
+  std::uint32_t wordLength;
+  std::uint32_t pathOffset;
+  std::uint8_t pathLength;
+};
+
+// The words of the last search and the working memory of the next.
+struct SolutionState {
+  // Empties the results and the set of words seen, keeping the buffers.
+  void Reset();
+
+  std::vector<Entry> entries;
+  // The words and paths of the entries side by side; each buffer's bytes past
+  // its used ones are left over from earlier searches.
+  std::string text;
+  std::vector<std::uint8_t> paths;
+  std::size_t textUsed = 0;
+  std::size_t pathsUsed = 0;
+  int totalPoints = 0;
+  std::uint64_t steps = 0;
+  bool stopped = false;
+  // Open-addressed set of the word nodes already reported, each kept as its
+  // node's key plus 1 so that 0 marks a free slot; size a power of 2.
+  std::vector<std::uint64_t> seen;
+  BoardTables board;
+};
+
+// The search over the packed trie for processors that count bits in one
+// instruction; called only when `state.popcount` says this one does.
+void SolvePackedPopcount(const EngineState& state, int minLength, SolutionState& out,
+                         std::uint64_t maxSteps);
+
+}  // namespace grilex::detail
+
+#endif  // GRILEX_ENGINE_DETAIL_H_
