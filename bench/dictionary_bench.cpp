@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Grilex.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Grilex.h"
 
 namespace {
 

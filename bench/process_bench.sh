@@ -6,14 +6,14 @@
 # count line) plus the file's size.
 #
 # Usage: bench/process_bench.sh [solver [word-list [runs]]]
-#   solver     default build/src/Basic_Grilex_Solver
+#   solver     default build/bin/Basic_Grilex_Solver
 #   word-list  default data/words.txt
 #   runs       hyperfine runs of each command, default 20
 # Needs hyperfine and GNU time (/usr/bin/time).
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-solver=$(realpath "${1:-$here/build/src/Basic_Grilex_Solver}")
+solver=$(realpath "${1:-$here/build/bin/Basic_Grilex_Solver}")
 words=$(realpath "${2:-$here/data/words.txt}")
 runs=${3:-20}
 # sizeof(Dictionary::Node) on LP64: 26 pointers and a flag, padded.

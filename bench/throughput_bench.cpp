@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Engine.h"
-#include "Grilex.h"
-#include "RandomBoards.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
+#include "grilex/Grilex.h"
+#include "grilex/RandomBoards.h"
 
 namespace {
 

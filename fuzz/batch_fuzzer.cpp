@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Engine.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
 #include "OrderedRun.h"
 #include "fuzz_support.h"
 #include "grilex_cli.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 #include "fuzz_support.h"
 
 namespace {

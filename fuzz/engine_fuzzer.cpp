@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Engine.h"
-#include "Grilex.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
+#include "grilex/Grilex.h"
 #include "fuzz_support.h"
 
 namespace {

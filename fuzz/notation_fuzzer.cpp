@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "Engine.h"
+#include "grilex/Engine.h"
 #include "fuzz_support.h"
 #include "grilex_cli.h"
 

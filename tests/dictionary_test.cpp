@@ -1,4 +1,4 @@
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "FileReplacement.h"
+#include "grilex/FileReplacement.h"
 #include "support/process.h"
 
 namespace {
@@ -491,7 +491,7 @@ TEST(FileReplacementTest, OldFileStaysUntilCommit) {
   const TempDir dir;
   dir.Write("report.txt", "old report\n");
   {
-    FileReplacement dropped(dir.File("report.txt"));
+    grilex::FileReplacement dropped(dir.File("report.txt"));
     dropped.Stream() << "half a rep" << std::flush;
     EXPECT_EQ(dir.Read("report.txt"), "old report\n");
     EXPECT_EQ(Entries(dir).size(), 2U);
@@ -499,20 +499,20 @@ TEST(FileReplacementTest, OldFileStaysUntilCommit) {
   EXPECT_EQ(dir.Read("report.txt"), "old report\n");
   EXPECT_EQ(Entries(dir), std::set<std::string>({"report.txt"}));
 
-  FileReplacement replacement(dir.File("report.txt"));
+  grilex::FileReplacement replacement(dir.File("report.txt"));
   replacement.Stream() << "new" << std::flush;
   EXPECT_EQ(dir.Read("report.txt"), "old report\n");
   EXPECT_TRUE(replacement.Commit());
   EXPECT_EQ(dir.Read("report.txt"), "new");
   EXPECT_EQ(Entries(dir), std::set<std::string>({"report.txt"}));
 
-  FileReplacement fresh(dir.File("fresh.txt"));
+  grilex::FileReplacement fresh(dir.File("fresh.txt"));
   EXPECT_FALSE(dir.Exists("fresh.txt"));
   fresh.Stream() << "made\n";
   EXPECT_TRUE(fresh.Commit());
   EXPECT_EQ(dir.Read("fresh.txt"), "made\n");
 
-  FileReplacement nowhere(dir.File("missing/out.txt"));
+  grilex::FileReplacement nowhere(dir.File("missing/out.txt"));
   EXPECT_FALSE(nowhere.Stream());
   EXPECT_FALSE(nowhere.Commit());
 }

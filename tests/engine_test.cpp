@@ -1,7 +1,7 @@
 // The engine against the 4 x 4 solver and against a slow reference search,
 // on random boards and the shipped word list; its boards, points, minimum
 // length, reuse of a solution and use from many threads.
-#include "Engine.h"
+#include "grilex/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 #include "EngineSearch.h"
-#include "Grilex.h"
+#include "grilex/Grilex.h"
 #include "support/process.h"
 #include "support/reference_search.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Engine.h"
-#include "RandomBoards.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
+#include "grilex/RandomBoards.h"
 #include "support/process.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 #include "support/basic_solver_texts.h"
 #include "support/process.h"
 #include "support/reference_search.h"

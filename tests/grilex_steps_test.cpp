@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "grilex/Engine.h"
 #include "support/process.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Grilex.h"
+#include "grilex/Grilex.h"
 
 #include <gtest/gtest.h>
 

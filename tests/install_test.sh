@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, runs the installed grilex where
 # there is no dictionary.txt (so that it must find its shipped word list), and
-# builds and runs a program against the installed package.
+# builds and runs a program against the installed package. Then builds the
+# library alone, where the programs' packages cannot be found, installs it,
+# and builds the same program against that.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR GENERATOR
 set -euo pipefail
 build=$1
@@ -19,7 +21,7 @@ done
 
 # The public headers and nothing else: the engine's internals stay private.
 headers=$(cd "$prefix/include/grilex" && ls)
-[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h Grilex.h PathBoard.h RandomBoards.h Rules.h)" ] ||
+[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h FileReplacement.h Grilex.h PathBoard.h RandomBoards.h Rules.h)" ] ||
   { echo "installed headers are not the public ones: $headers"; exit 1; }
 
 mkdir "$work/run"
@@ -35,4 +37,17 @@ cmake -S "$source/tests/install" -B "$work/consumer" -G "$generator" \
 cmake --build "$work/consumer" >/dev/null
 actual=$("$work/consumer/consumer" auconlniosaemaie)
 [ "$actual" = "$expected" ] || { echo "the consumer found other words"; exit 1; }
-echo "installed and used from $prefix"
+
+library=$work/library
+cmake -S "$source" -B "$work/library-build" -G "$generator" -DGRILEX_BUILD_PROGRAMS=OFF \
+  -DGRILEX_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+cmake --build "$work/library-build" -j "$(nproc)" >/dev/null
+cmake --install "$work/library-build" --prefix "$library" >/dev/null
+[ ! -e "$library/bin" ] || { echo "the library alone installed programs"; exit 1; }
+cmake -S "$source/tests/install" -B "$work/library-consumer" -G "$generator" \
+  -DCMAKE_PREFIX_PATH="$library" >/dev/null
+cmake --build "$work/library-consumer" >/dev/null
+actual=$("$work/library-consumer/consumer" auconlniosaemaie)
+[ "$actual" = "$expected" ] || { echo "the consumer of the library alone found other words"; exit 1; }
+echo "installed and used from $prefix, and the library alone from $library"

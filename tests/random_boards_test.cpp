@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RandomBoards.h"
+#include "grilex/RandomBoards.h"
 
 namespace grilex {
 namespace {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds with gcov instrumentation into build-cov/ (or $GRILEX_COV_BUILD_DIR),
-# runs the whole test suite and prints the line coverage of src/, file by
+# runs the whole test suite and prints the line coverage of include/, lib/ and programs/, file by
 # file with the lines never run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,4 +10,4 @@ find "$build" -name '*.gcda' -delete
 # Covers no line that the others miss, and takes minutes unoptimised.
 excluded='BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone'
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E "$excluded"
-gcovr --root . --object-directory "$build" --filter 'src/' --txt
+gcovr --root . --object-directory "$build" --filter 'include/' --filter 'lib/' --filter 'programs/' --txt

@@ -7,7 +7,7 @@ mapfile -t files < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${files[@]}"
 echo "format: ${#files[@]} files clean"
 if [ "${1:-}" = --tidy ]; then
-  mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v '^tests/install/')
+  mapfile -t sources < <(git ls-files 'lib/*.cpp' 'programs/*.cpp' 'tests/*.cpp' | grep -v '^tests/install/')
   out=$(printf '%s\n' "${sources[@]}" |
     xargs -P "$(nproc)" -n 1 clang-tidy -p "${GRILEX_BUILD_DIR:-build}" --quiet 2>/dev/null || true)
   if grep -qE '(warning|error):' <<<"$out"; then

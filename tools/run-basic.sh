@@ -8,4 +8,4 @@ bash tools/build.sh
 mkdir -p run
 [ -e run/dictionary.txt ] || cp data/words.txt run/dictionary.txt
 cd run
-exec ../"${GRILEX_BUILD_DIR:-build}"/src/Basic_Grilex_Solver
+exec ../"${GRILEX_BUILD_DIR:-build}"/bin/Basic_Grilex_Solver

@@ -1,12 +1,12 @@
 // Solves the board given as 16 letters with the installed word list and
 // prints the words found, one per line, in the order found.
+#include <grilex/Dictionary.h>
+#include <grilex/Engine.h>
+
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "Dictionary.h"
-#include "Engine.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]).size() != 16) return 2;

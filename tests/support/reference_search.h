@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 
 namespace grilex_test {
 

@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 
 // Rows and columns of the board.
 constexpr int BOARD_SIZE = 4;

@@ -1,4 +1,4 @@
-#include "FileReplacement.h"
+#include "grilex/FileReplacement.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 #include <utility>
+
+namespace grilex {
 
 namespace fs = std::filesystem;
 
@@ -98,3 +100,5 @@ bool FileReplacement::Commit() {
   temporary.clear();
   return written;
 }
+
+}  // namespace grilex

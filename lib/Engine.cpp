@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "grilex/Engine.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "FileReplacement.h"
-#include "Rules.h"
+#include "grilex/FileReplacement.h"
+#include "grilex/Rules.h"
 
 // Large blocks are mapped straight from the system, which hands them out
 // zeroed and, where offered, backed by huge pages; elsewhere they come zeroed
@@ -217,7 +217,7 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
 }
 
 bool Dictionary::SaveDictionaryFile(std::string fileName) const {
-  FileReplacement file(std::move(fileName));
+  grilex::FileReplacement file(std::move(fileName));
   if (file.Stream()) SaveDictionaryHelper(root, std::string(), file.Stream());
   return file.Commit();
 }

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Grilex.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Grilex.h"
 
 namespace grilex {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Engine.h"
-#include "Rules.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
+#include "grilex/Rules.h"
 
 namespace grilex::detail {
 

@@ -1,4 +1,4 @@
-#include "PathBoard.h"
+#include "grilex/PathBoard.h"
 
 #include <ostream>
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "Engine.h"
+#include "grilex/Engine.h"
 #include "grilex_cli.h"
 
 namespace grilex_cli {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine.h"
-#include "PathBoard.h"
+#include "grilex/Engine.h"
+#include "grilex/PathBoard.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
 

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "Engine.h"
+#include "grilex/Engine.h"
 #include "InputBuffer.h"
 #include "Messages.h"
 #include "OrderedRun.h"
 #include "Progress.h"
-#include "Rules.h"
+#include "grilex/Rules.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine.h"
+#include "grilex/Engine.h"
 #include "Messages.h"
-#include "Rules.h"
+#include "grilex/Rules.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
 

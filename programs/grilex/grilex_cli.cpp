@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "Messages.h"
-#include "Rules.h"
+#include "grilex/Rules.h"
 
 namespace grilex_cli {
 

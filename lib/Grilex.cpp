@@ -1,10 +1,10 @@
-#include "Grilex.h"
+#include "grilex/Grilex.h"
 
 #include <ostream>
 #include <utility>
 
 #include "NeighbourSteps.h"
-#include "PathBoard.h"
+#include "grilex/PathBoard.h"
 
 Grilex::Grilex() : Grilex("dictionary.txt") {}
 

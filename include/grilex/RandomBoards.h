@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Dictionary.h"
+#include "grilex/Dictionary.h"
 
 namespace grilex {
 

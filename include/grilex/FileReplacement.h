@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+namespace grilex {
+
 class FileReplacement {
  public:
   // Opens a temporary file beside `fileName`. A symbolic link is followed,
@@ -40,5 +42,7 @@ class FileReplacement {
   std::string temporary;
   std::ofstream out;
 };
+
+}  // namespace grilex
 
 #endif  // GRILEX_FILE_REPLACEMENT_H_

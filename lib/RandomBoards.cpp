@@ -1,4 +1,4 @@
-#include "RandomBoards.h"
+#include "grilex/RandomBoards.h"
 
 #include <algorithm>
 #include <limits>

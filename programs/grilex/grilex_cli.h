@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Dictionary.h"
-#include "Engine.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
 
 namespace grilex_cli {
 

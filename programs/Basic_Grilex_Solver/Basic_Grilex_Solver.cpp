@@ -21,9 +21,9 @@
 #include <string>
 #include <system_error>
 
-#include "Dictionary.h"
-#include "FileReplacement.h"
-#include "Grilex.h"
+#include "grilex/Dictionary.h"
+#include "grilex/FileReplacement.h"
+#include "grilex/Grilex.h"
 #include "Messages.h"
 
 // Fills `board` with the built-in layout.
@@ -116,7 +116,7 @@ int run() {
   }
 
   int status = 0;
-  FileReplacement report(kReportFile);
+  grilex::FileReplacement report(kReportFile);
   solver.SolveBoard(showBoard, report.Stream());
   if (!report.Commit()) {
     std::cerr << kProgram << ": cannot write " << kReportFile << std::endl;
