@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "grilex/Dictionary.h"
-#include "grilex/Engine.h"
 #include "OrderedRun.h"
 #include "fuzz_support.h"
+#include "grilex/Dictionary.h"
+#include "grilex/Engine.h"
 #include "grilex_cli.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "grilex/Dictionary.h"
 #include "fuzz_support.h"
+#include "grilex/Dictionary.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "grilex/Dictionary.h"
 #include "grilex/Engine.h"
 #include "grilex/Grilex.h"
-#include "fuzz_support.h"
 
 namespace {
 

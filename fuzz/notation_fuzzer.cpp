@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "grilex/Engine.h"
 #include "fuzz_support.h"
+#include "grilex/Engine.h"
 #include "grilex_cli.h"
 
 namespace {

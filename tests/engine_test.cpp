@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "grilex/Dictionary.h"
 #include "EngineSearch.h"
+#include "grilex/Dictionary.h"
 #include "grilex/Grilex.h"
 #include "support/process.h"
 #include "support/reference_search.h"

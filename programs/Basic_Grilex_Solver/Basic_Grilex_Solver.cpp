@@ -21,10 +21,10 @@
 #include <string>
 #include <system_error>
 
+#include "Messages.h"
 #include "grilex/Dictionary.h"
 #include "grilex/FileReplacement.h"
 #include "grilex/Grilex.h"
-#include "Messages.h"
 
 // Fills `board` with the built-in layout.
 void HardCodedBoard(BoardGrid& board);

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "grilex/Engine.h"
 #include "InputBuffer.h"
 #include "Messages.h"
 #include "OrderedRun.h"
 #include "Progress.h"
+#include "grilex/Engine.h"
 #include "grilex/Rules.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"

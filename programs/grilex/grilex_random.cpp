@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "grilex/Engine.h"
 #include "Messages.h"
+#include "grilex/Engine.h"
 #include "grilex/RandomBoards.h"
 #include "grilex_cli.h"
 #include "grilex_steps.h"
