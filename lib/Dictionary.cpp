@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "NodePool.h"
 #include "grilex/FileReplacement.h"
 #include "grilex/Rules.h"
 
@@ -59,7 +60,7 @@ const Dictionary::Node* walk(const Dictionary::Node* node, const std::string& wo
 
 DictionaryError::DictionaryError(std::string text) : message(std::move(text)) {}
 
-Dictionary::Dictionary() : root(pool.Make()) {}
+Dictionary::Dictionary() : pool(std::make_unique<NodePool>()), root(pool->Make()) {}
 
 Dictionary::Dictionary(std::string fileName) : Dictionary() {
   LoadDictionaryFile(std::move(fileName));
@@ -72,7 +73,7 @@ Dictionary& Dictionary::operator=(const Dictionary& other) {
   return *this;
 }
 
-Dictionary::~Dictionary() { destroyHelper(pool); }
+Dictionary::~Dictionary() { destroyHelper(*pool); }
 
 void Dictionary::AddWord(std::string word) { addWord(word.data(), word.size()); }
 
@@ -82,7 +83,7 @@ void Dictionary::addWord(const char* word, std::size_t length) {
     const int index = childIndex(word[i]);
     if (index < 0) throw invalidCharacter(word, length);
     Node*& child = node->children[index];
-    if (child == nullptr) child = pool.Make();
+    if (child == nullptr) child = pool->Make();
     node = child;
   }
   if (!node->isWord) {
@@ -105,7 +106,7 @@ void Dictionary::MakeEmpty() {
   // tree whole rather than a released one reachable from `root`.
   NodePool freshPool;
   Node* fresh = freshPool.Make();
-  pool.Swap(freshPool);
+  pool->Swap(freshPool);
   destroyHelper(freshPool);
   root = fresh;
   numWords = 0;
@@ -184,7 +185,7 @@ void Dictionary::LoadDictionaryFile(std::string fileName) {
             break;
           }
           Node*& child = node->children[index];
-          if (child == nullptr) child = pool.Make();
+          if (child == nullptr) child = pool->Make();
           node = child;
         }
         if (reading == Reading::kWord) {
@@ -253,8 +254,8 @@ void Dictionary::copyOther(const Dictionary& other) {
   // The copy is made whole in a pool of its own before anything here changes.
   NodePool copyPool;
   Node* copy = nullptr;
-  copyHelper(copy, other.root, other.pool, copyPool);
-  pool.Swap(copyPool);
+  copyHelper(copy, other.root, *other.pool, copyPool);
+  pool->Swap(copyPool);
   destroyHelper(copyPool);
   root = copy;
   numWords = other.numWords;
