@@ -13,8 +13,10 @@
 // Number of letters, and so of child slots in a trie node: 'a' to 'z'.
 constexpr int NUM_CHARS = 26;
 
-// The one exception type of the library. `message` is always
-// "Invalid character"; the other fields say where the character was met.
+// A word or query holding a character outside 'a' to 'z'. `message` is
+// always "Invalid character"; the other fields say where it was met. (The
+// library's other failures are the standard ones: std::bad_alloc, and
+// std::system_error for a file that opens but cannot be read.)
 class DictionaryError {
  public:
   explicit DictionaryError(std::string text);
