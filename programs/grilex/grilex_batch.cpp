@@ -60,10 +60,6 @@ struct InputFile {
   }
 };
 
-std::string plural(long long count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
 std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -229,14 +225,14 @@ int RunBatch(int argc, char** argv) {
               << fixed(seconds > 0 ? static_cast<double>(boards) / seconds : 0, 0)
               << " boards/s on " << threads << (threads == 1 ? " thread)\n" : " threads)\n");
     if (failed > 0 && stopped > 0)
-      std::cerr << "grilex: " << plural(stopped, "board") << " ran out of steps (see above)\n";
+      std::cerr << "grilex: " << Plural(stopped, "board") << " ran out of steps (see above)\n";
     if (failed > 0) {
       throw CliError{STATUS_USAGE, std::to_string(failed) +
                                        (failed == 1 ? " line was" : " lines were") +
                                        " not a board (see above)"};
     }
     if (stopped > 0) {
-      throw CliError{STATUS_USAGE, plural(stopped, "board") + " ran out of steps (see above)"};
+      throw CliError{STATUS_USAGE, Plural(stopped, "board") + " ran out of steps (see above)"};
     }
   });
 }

@@ -128,10 +128,6 @@ grilex::Board makeBoard(int rows, int cols, std::vector<std::string> cells) {
   }
 }
 
-std::string plural(long long count, const char* word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
 std::string programPath() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
@@ -139,6 +135,10 @@ std::string programPath() {
 }
 
 }  // namespace
+
+std::string Plural(long long count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
 
 std::string VersionLine() { return std::string("grilex ") + GRILEX_VERSION; }
 
@@ -314,20 +314,20 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
     for (std::size_t r = 1; r < rows.size(); ++r) {
       if (rows[r].size() != rows[0].size()) {
         throw CliError{STATUS_USAGE, "board row " + std::to_string(r + 1) + " has " +
-                                         plural(static_cast<long long>(rows[r].size()), "cell") +
+                                         Plural(static_cast<long long>(rows[r].size()), "cell") +
                                          " but row 1 has " + std::to_string(rows[0].size())};
       }
     }
     if (size.rows != 0 && (size.rows != rowCount || size.cols != colCount)) {
-      throw CliError{STATUS_USAGE, "the board has " + plural(rowCount, "row") + " of " +
-                                       plural(colCount, "cell") + " but --size says " +
+      throw CliError{STATUS_USAGE, "the board has " + Plural(rowCount, "row") + " of " +
+                                       Plural(colCount, "cell") + " but --size says " +
                                        options.size};
     }
   } else if (size.rows != 0) {
     if (count != static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.cols)) {
       throw CliError{STATUS_USAGE,
                      "--size " + options.size + " needs " +
-                         plural(static_cast<long long>(size.rows) * size.cols, "cell") +
+                         Plural(static_cast<long long>(size.rows) * size.cols, "cell") +
                          " but the board has " + std::to_string(count)};
     }
     rowCount = size.rows;
@@ -520,7 +520,7 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   }
   if (reader.Error() != 0) throw CliError{STATUS_FAILED, readError(name, reader.Error())};
   if (invalid + overlong == 0) return;
-  std::cerr << "grilex: skipped " << plural(invalid + overlong, "word") << " of "
+  std::cerr << "grilex: skipped " << Plural(invalid + overlong, "word") << " of "
             << grilex::Escaped(file);
   if (overlong == 0) {
     std::cerr << " with characters outside a to z\n";
