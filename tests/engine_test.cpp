@@ -20,6 +20,7 @@
 #include "EngineSearch.h"
 #include "grilex/Dictionary.h"
 #include "grilex/Grilex.h"
+#include "support/basic_solver_texts.h"
 #include "support/process.h"
 #include "support/reference_search.h"
 
@@ -196,9 +197,8 @@ TEST_F(EngineTest, FindsTheWordsOfTheBuiltInBoardInDiscoveryOrder) {
   for (const Engine::Trie trie : kTries) {
     SCOPED_TRACE(trieName(trie));
     Dictionary dictionary;
-    for (const char* word : {"a", "ai", "aim", "aaa", "lo", "moa", "nil", "sal", "salon", "sea"}) {
-      dictionary.AddWord(word);
-    }
+    std::istringstream words(grilex_test::kTenWords);
+    for (std::string word; words >> word;) dictionary.AddWord(word);
     const Board board(
         4, 4, {"a", "u", "c", "o", "n", "l", "n", "i", "o", "s", "a", "e", "m", "a", "i", "e"});
     Solution solution;
