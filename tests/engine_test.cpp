@@ -197,8 +197,8 @@ TEST_F(EngineTest, FindsTheWordsOfTheBuiltInBoardInDiscoveryOrder) {
   for (const Engine::Trie trie : kTries) {
     SCOPED_TRACE(trieName(trie));
     Dictionary dictionary;
-    std::istringstream words(grilex_test::kTenWords);
-    for (std::string word; words >> word;) dictionary.AddWord(word);
+    std::istringstream tenWords(grilex_test::kTenWords);
+    for (std::string word; tenWords >> word;) dictionary.AddWord(word);
     const Board board(
         4, 4, {"a", "u", "c", "o", "n", "l", "n", "i", "o", "s", "a", "e", "m", "a", "i", "e"});
     Solution solution;
