@@ -406,8 +406,8 @@ void ExpectHostileRuns(const std::vector<HostileCase>& cases) {
   }
 }
 
-// A dictionary that opens but cannot be read, a standard output that closes
-// early, and files that may not grow.
+// A dictionary that opens but cannot be read, and a standard output that
+// closes early.
 TEST(HostileInputTest, FailingReadsAndWritesEndAsDocumented) {
   const std::string manyWords = AllBoardWords();
   const Outputs many = CleanRun(manyWords, "y\n");
@@ -439,6 +439,16 @@ TEST(HostileInputTest, FailingReadsAndWritesEndAsDocumented) {
        &many,
        1,
        nullptr},
+  });
+}
+
+// Files that may not grow: a test of its own, as a coverage build's program
+// cannot write its counts under the limit either (tools/coverage.sh leaves
+// it out).
+TEST(HostileInputTest, FilesThatMayNotGrowAreReported) {
+  const std::string manyWords = AllBoardWords();
+  const Outputs many = CleanRun(manyWords, "y\n");
+  ExpectHostileRuns({
       {"files may not grow past 4 kB",
        nullptr,
        manyWords,

@@ -9,5 +9,8 @@ GRILEX_BUILD_DIR=$build bash tools/build.sh -DGRILEX_ENABLE_COVERAGE=ON -DCMAKE_
 find "$build" -name '*.gcda' -delete
 # Covers no line that the others miss, and takes minutes unoptimised.
 excluded='BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone'
+# Runs its programs under a file-size limit, which leaves them no room to
+# write their counts.
+excluded+='|HostileInputTest\.FilesThatMayNotGrowAreReported'
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E "$excluded"
 gcovr --root . --object-directory "$build" --filter 'include/' --filter 'lib/' --filter 'programs/' --txt
