@@ -105,15 +105,20 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts,
     throw std::invalid_argument("a blocked cell lies past the last of the board's " +
                                 std::to_string(count) + " cells");
   }
+  const auto refuse = [&](int cell, const char* why) {
+    return std::invalid_argument("cell (" + std::to_string(cell / cols) + ", " +
+                                 std::to_string(cell % cols) + ") " + why);
+  };
   for (int cell = 0; cell < count; ++cell) {
     const std::string& text = cells[static_cast<std::size_t>(cell)];
-    const std::string place =
-        "cell (" + std::to_string(cell / cols) + ", " + std::to_string(cell % cols) + ")";
     if (!std::all_of(text.begin(), text.end(), IsLetter)) {
-      throw std::invalid_argument(place + " holds a character outside a to z");
+      throw refuse(cell, "holds a character outside a to z");
     }
-    if (Blocked(cell) && !text.empty()) {
-      throw std::invalid_argument(place + " is blocked and holds letters");
+  }
+  // A loop of its own, which boards without blocked cells skip.
+  for (int cell = 0; blocked != 0 && cell < count; ++cell) {
+    if (Blocked(cell) && !cells[static_cast<std::size_t>(cell)].empty()) {
+      throw refuse(cell, "is blocked and holds letters");
     }
   }
 }
@@ -151,9 +156,15 @@ void detail::BoardTables::Build(const Board& board) {
     firstLetter[cell] = static_cast<std::int16_t>(first);
     manyLetters[cell] = text.size() > 1;
     letterBit[cell] = first < 0 ? kLetterBits : std::uint32_t{1} << first;
-    // A blocked cell is never entered, so it leaves a board of one letter a
-    // cell to the search made for it.
-    singleLetters = singleLetters && (text.size() == 1 || ((blocked >> cell) & 1U) != 0);
+    singleLetters = singleLetters && text.size() == 1;
+  }
+  // A blocked cell is never entered, so it leaves a board of one letter in
+  // every other cell to the search made for it.
+  if (blocked != 0 && !singleLetters) {
+    singleLetters = true;
+    for (int cell = 0; cell < cellCount; ++cell) {
+      singleLetters = singleLetters && (cells[cell].size() == 1 || ((blocked >> cell) & 1U) != 0);
+    }
   }
   for (int cell = 0; cell < cellCount; ++cell) {
     std::uint32_t letters = 0;

@@ -57,8 +57,6 @@ struct BoardTables {
 
   int cellCount = 0;
   const std::string* cells = nullptr;
-  // Bit i set for a blocked cell i, where no path starts.
-  std::uint64_t blocked = 0;
   // The touching cells of each cell that are not blocked, in the order of
   // kNeighbourSteps; then the cell itself up to eight.
   std::uint8_t neighbourCount[MAX_CELLS];
@@ -79,6 +77,9 @@ struct BoardTables {
   // case, which the search takes without the branches for the other kinds
   // of cell.
   bool singleLetters = false;
+  // Bit i set for a blocked cell i, where no path starts. Last, so that the
+  // tables above keep the places in memory they have without it.
+  std::uint64_t blocked = 0;
 };
 
 // One word found.
