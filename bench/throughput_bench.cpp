@@ -6,6 +6,11 @@
 //
 // The boards are 4 x 4 with letters drawn uniformly from a fixed seed. The
 // word list is data/words.txt, or the file named by GRILEX_BENCH_WORDS.
+//
+// Worst/NAME solves one board built to be slow, through the direct trie that
+// grilex solve walks, and reports its steps: repeated common letters, with
+// and without blocked cells among them, and boards that are all or nearly
+// all blocked.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -91,6 +96,66 @@ void engine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A board of `rows` x `cols` given row by row as one letter a cell, "." for
+// a blocked one.
+grilex::Board worstBoard(int rows, int cols, const std::string& text) {
+  std::vector<std::string> cells;
+  std::uint64_t blocked = 0;
+  for (std::size_t cell = 0; cell < text.size(); ++cell) {
+    if (text[cell] == '.') blocked |= std::uint64_t{1} << cell;
+    cells.emplace_back(text[cell] == '.' ? std::string() : std::string(1, text[cell]));
+  }
+  return {rows, cols, cells, blocked};
+}
+
+// `pattern` repeated over `count` cells.
+std::string tiled(const std::string& pattern, int count) {
+  std::string text;
+  while (static_cast<int>(text.size()) < count) text += pattern;
+  return text.substr(0, static_cast<std::size_t>(count));
+}
+
+struct WorstCase {
+  const char* name;
+  int rows;
+  int cols;
+  std::string cells;
+};
+
+std::vector<WorstCase> worstCases() {
+  return {
+      {"es_8x8", 8, 8, tiled("es", 64)},
+      {"ssnes_8x8", 8, 8, "ssssnessenesneseslessesseeesnssesssseesssnenssseesesessssssssses"},
+      {"esirant_8x8", 8, 8, tiled("esirant", 64)},
+      {"eairt_6x6", 6, 6, tiled("eairt", 36)},
+      {"seaoi_5x5", 5, 5, tiled("seaoi", 25)},
+      // Every third cell blocked: the letters still touch across the holes.
+      {"es_holes_8x8", 8, 8, tiled("es.", 64)},
+      // Checked blocks: the open cells touch only corner to corner.
+      {"es_checked_8x8", 8, 8,
+       [] {
+         std::string text;
+         for (int cell = 0; cell < 64; ++cell) {
+           text += (cell / 8 + cell % 8) % 2 == 0 ? "es"[(cell / 8) % 2] : '.';
+         }
+         return text;
+       }()},
+      {"blocked_8x8", 8, 8, std::string(64, '.')},
+      {"blocked_5x5", 5, 5, std::string(25, '.')},
+      {"few_letters_8x8", 8, 8, "sea." + std::string(56, '.') + "tea."},
+  };
+}
+
+void worst(benchmark::State& state, const WorstCase& c) {
+  static const grilex::Engine search(dictionary(), 3);
+  const grilex::Board board = worstBoard(c.rows, c.cols, c.cells);
+  grilex::Solution solution;
+  for (auto _ : state) search.Solve(board, solution);
+  state.counters["steps"] = static_cast<double>(solution.Steps());
+  state.counters["words"] = solution.Count();
+  state.counters["stopped"] = solution.Stopped() ? 1 : 0;
+}
+
 // Prints as usual, and keeps each run's boards per second for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -103,6 +168,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto rate = run.counters.find("items_per_second");
       if (rate == run.counters.end()) continue;
       const std::string name = run.benchmark_name();
+      if (name.rfind("Worst", 0) == 0) continue;
       (name.rfind("SolveBoard", 0) == 0 ? solveBoardRate : engineRates[run.threads]) =
           rate->second.value;
     }
@@ -165,6 +231,11 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
+  }
+
+  for (const WorstCase& c : worstCases()) {
+    benchmark::RegisterBenchmark((std::string("Worst/") + c.name).c_str(), worst, c)
+        ->Unit(benchmark::kMillisecond);
   }
 
   RatioReporter reporter;

@@ -84,9 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           try {
             const grilex::Board board = grilex_cli::ParseBoard(line, boardOptions);
             FUZZ_CHECK(board.CellCount() >= 1 && board.CellCount() <= grilex::MAX_CELLS);
-            // A small budget, as boards of many empty cells walk every path.
+            // A small budget: the fuzzer's time goes on many boards, not on
+            // long walks over repeated letters.
             engine.Solve(board, solution, 2000);
-            const grilex_fuzz::PlainBoard plain{board.Rows(), board.Cols(), board.Cells()};
+            grilex_fuzz::PlainBoard plain{board.Rows(), board.Cols(), board.Cells(), {}};
+            for (int cell = 0; cell < board.CellCount(); ++cell) {
+              // The notation gives no empty cell that paths pass through.
+              FUZZ_CHECK(board.Cell(cell).empty() == board.Blocked(cell));
+              plain.blocked.push_back(board.Blocked(cell));
+            }
             for (int w = 0; w < solution.Count(); ++w) {
               const std::string word(solution.Word(w));
               FUZZ_CHECK(wordSet.count(word) == 1);

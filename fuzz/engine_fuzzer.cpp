@@ -1,14 +1,17 @@
-// Runs the engine on boards of any shape up to 64 cells, empty cells as many
-// as the input gives and words as long and as repetitive, with a dictionary
+// Runs the engine on boards of any shape up to 64 cells, empty and blocked
+// cells as many as the input gives and words as long and as repetitive, with
+// a dictionary
 // that may also hold the paths of failed additions, under a small step
-// budget. Every word found is a dictionary word of at least the minimum
-// length, with a path that spells it, once; points add up; a reused solution
+// budget. A board is refused exactly when a cell holds a character outside a
+// to z, a blocked cell holds letters or a blocked cell lies past the last.
+// Every word found is a dictionary word of at least the minimum length, with
+// a path that spells it and enters no blocked cell, once; points add up; a reused solution
 // gives what a fresh one gives. A search that ran out of steps says so, took
 // exactly its budget, and found only words that a larger budget finds too;
 // one that did not is checked against the brute-force tracer (every word
 // that can be traced is found), takes no more steps than it needed, and on a
-// 4 x 4 board with no minimum gives the words in the order of the solver's
-// report.
+// 4 x 4 board with no blocked cell and no minimum gives the words in the
+// order of the solver's report.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -133,14 +136,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int minLength = input.ConsumeIntegralInRange(0, 4);
 
+  // The blocked cells come last, so that inputs made before there were any
+  // give the boards they gave then. Rule 0 leaves the letters of blocked
+  // cells, which the board must refuse; rule 1 leaves the bits past the last
+  // cell, which it must refuse too; the others make a board it must take.
+  const int cellCount = board.rows * board.cols;
+  std::uint64_t blocked =
+      input.ConsumeIntegral<std::uint64_t>() & input.ConsumeIntegral<std::uint64_t>();
+  const int rule = input.ConsumeIntegralInRange(0, 7);
+  if (rule != 1 && cellCount < 64) blocked &= (std::uint64_t{1} << cellCount) - 1;
+  const bool pastLast = cellCount < 64 && (blocked >> cellCount) != 0;
+  bool blockedLetters = false;
+  board.blocked.assign(static_cast<std::size_t>(cellCount), false);
+  anyInvalid = false;
+  for (int cell = 0; cell < cellCount; ++cell) {
+    std::string& text = board.cells[static_cast<std::size_t>(cell)];
+    if (((blocked >> cell) & 1U) != 0) {
+      board.blocked[static_cast<std::size_t>(cell)] = true;
+      if (rule != 0) text.clear();
+      blockedLetters = blockedLetters || !text.empty();
+    }
+    anyInvalid = anyInvalid || text.find('#') != std::string::npos;
+  }
+
   bool rejected = false;
   grilex::Board engineBoard(1, 1, {""});
   try {
-    engineBoard = grilex::Board(board.rows, board.cols, board.cells);
+    engineBoard = grilex::Board(board.rows, board.cols, board.cells, blocked);
   } catch (const std::invalid_argument&) {
     rejected = true;
   }
-  FUZZ_CHECK(rejected == anyInvalid);
+  FUZZ_CHECK(rejected == (anyInvalid || blockedLetters || pastLast));
   if (rejected) return 0;
 
   const grilex::Engine engine(dictionary, minLength);
@@ -198,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  if (board.rows == BOARD_SIZE && board.cols == BOARD_SIZE && minLength <= 1) {
+  if (board.rows == BOARD_SIZE && board.cols == BOARD_SIZE && minLength <= 1 && blocked == 0) {
     FUZZ_CHECK(solverOrder(words, board.cells) == found);
   }
   return 0;

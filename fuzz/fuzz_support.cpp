@@ -28,6 +28,11 @@ class Scratch {
   std::string path;
 };
 
+bool isBlocked(const PlainBoard& board, int cell) {
+  const auto index = static_cast<std::size_t>(cell);
+  return index < board.blocked.size() && board.blocked[index];
+}
+
 bool touches(const PlainBoard& board, int a, int b) {
   const int rowStep = a / board.cols - b / board.cols;
   const int colStep = a % board.cols - b % board.cols;
@@ -38,6 +43,7 @@ bool touches(const PlainBoard& board, int a, int b) {
 // `matched` characters of `word`.
 bool traceFrom(const PlainBoard& board, const std::string& word, int cell, std::size_t matched,
                std::vector<bool>& used) {
+  if (isBlocked(board, cell)) return false;
   const std::string& text = board.cells[static_cast<std::size_t>(cell)];
   if (word.compare(matched, text.size(), text) != 0) return false;
   matched += text.size();
@@ -62,6 +68,7 @@ bool isBeginning(const std::set<std::string>& words, const std::string& text) {
 
 bool reachFrom(const PlainBoard& board, const std::set<std::string>& words, int cell,
                std::string text, std::vector<bool>& used) {
+  if (isBlocked(board, cell)) return false;
   text += board.cells[static_cast<std::size_t>(cell)];
   std::size_t invalid = 0;
   while (invalid < text.size() && IsLetter(text[invalid])) ++invalid;
@@ -112,7 +119,8 @@ bool IsTracingPath(const PlainBoard& board, const std::vector<int>& path, const 
   std::vector<bool> used(board.cells.size());
   for (std::size_t i = 0; i < path.size(); ++i) {
     const int cell = path[i];
-    if (cell < 0 || cell >= board.rows * board.cols || used[static_cast<std::size_t>(cell)]) {
+    if (cell < 0 || cell >= board.rows * board.cols || used[static_cast<std::size_t>(cell)] ||
+        isBlocked(board, cell)) {
       return false;
     }
     if (i > 0 && !touches(board, path[i - 1], cell)) return false;

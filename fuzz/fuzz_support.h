@@ -31,23 +31,26 @@ std::string ReadFile(const std::string& path);
 inline bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 // A board of rows x cols cells, numbered row by row, any cell touching the
-// (up to) eight around it.
+// (up to) eight around it. Cell i is blocked, on no path, when `blocked`
+// holds i and blocked[i] is true.
 struct PlainBoard {
   int rows = 0;
   int cols = 0;
   std::vector<std::string> cells;
+  std::vector<bool> blocked;
 };
 
 // True when `word` is the concatenation of the cells along some path of
-// distinct touching cells (an empty word needs no cell at all).
+// distinct touching cells, none blocked (an empty word needs no cell at all).
 bool CanTrace(const PlainBoard& board, const std::string& word);
 
 // The cell numbers of a path that spells `word` when its cells are
-// concatenated: true when the cells are distinct, each touches the one
-// before, and the letters match.
+// concatenated: true when the cells are distinct and not blocked, each
+// touches the one before, and the letters match.
 bool IsTracingPath(const PlainBoard& board, const std::vector<int>& path, const std::string& word);
 
-// True when some path of distinct touching cells spells a string whose first
+// True when some path of distinct touching cells, none blocked, spells a
+// string whose first
 // character outside 'a' to 'z' comes after a beginning of one of `words`:
 // exactly the boards on which a search over `words` must meet the character.
 bool ReachesInvalidCharacter(const PlainBoard& board, const std::set<std::string>& words);

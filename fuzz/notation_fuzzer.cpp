@@ -1,8 +1,8 @@
 // Reads arbitrary text as a board, with --qu and --size drawn from the
 // input, and checks that every board read is written in a notation that
 // reads back to the same board, within the longest board text, and that
-// typing its cells one by one gives it again. No text may fail other than
-// with CliError.
+// typing its cells one by one gives it again; every cell of a board read holds
+// letters or is blocked. No text may fail other than with CliError.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,13 +22,25 @@ using grilex_cli::BoardOptions;
 using grilex_cli::CliError;
 
 bool sameBoard(const grilex::Board& a, const grilex::Board& b) {
-  return a.Rows() == b.Rows() && a.Cols() == b.Cols() && a.Cells() == b.Cells();
+  return a.Rows() == b.Rows() && a.Cols() == b.Cols() && a.Cells() == b.Cells() &&
+         a.BlockedCells() == b.BlockedCells();
 }
 
-// The board typed for -i: each cell a token, "." for an empty one.
+// Every cell holds letters or is blocked: no text gives an empty cell that
+// paths pass through.
+bool lettersOrBlocked(const grilex::Board& board) {
+  for (int cell = 0; cell < board.CellCount(); ++cell) {
+    if (board.Cell(cell).empty() != board.Blocked(cell)) return false;
+  }
+  return true;
+}
+
+// The board typed for -i: each cell a token, "." for a blocked one.
 grilex::Board typedBack(const grilex::Board& board, BoardOptions options) {
   std::string typed;
-  for (const std::string& cell : board.Cells()) typed += (cell.empty() ? "." : cell) + " ";
+  for (int cell = 0; cell < board.CellCount(); ++cell) {
+    typed += (board.Blocked(cell) ? "." : board.Cell(cell)) + " ";
+  }
   options.size = std::to_string(board.Rows()) + "x" + std::to_string(board.Cols());
   grilex_cli::ResolveSize(options);
   std::stringbuf in(typed);
@@ -64,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grilex_cli::TokenReader reader(in);
     std::ostringstream prompts;
     try {
-      grilex_cli::ReadBoard(reader, prompts, options);
+      FUZZ_CHECK(lettersOrBlocked(grilex_cli::ReadBoard(reader, prompts, options)));
     } catch (const CliError& error) {
       FUZZ_CHECK(!error.message.empty());
     }
@@ -80,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(text.size() <= grilex_cli::MAX_BOARD_TEXT);
   const grilex::Board& board = *parsed;
+  FUZZ_CHECK(lettersOrBlocked(board));
 
   const std::string notation = grilex_cli::BoardNotation(board);
   FUZZ_CHECK(notation.size() <= grilex_cli::MAX_BOARD_TEXT);

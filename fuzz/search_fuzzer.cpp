@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   BoardGrid grid;
-  grilex_fuzz::PlainBoard plain{BOARD_SIZE, BOARD_SIZE, {}};
+  grilex_fuzz::PlainBoard plain{BOARD_SIZE, BOARD_SIZE, {}, {}};
   std::vector<std::string> engineCells;
   for (auto& row : grid) {
     for (std::string& cell : row) {

@@ -85,7 +85,11 @@ constexpr Shape kStandardShape(BOARD_SIZE, BOARD_SIZE);
 }  // namespace
 
 Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
-    : rows(rowCount), cols(colCount), cells(std::move(cellTexts)) {
+    : Board(rowCount, colCount, std::move(cellTexts), 0) {}
+
+Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts,
+             std::uint64_t blockedCells)
+    : rows(rowCount), cols(colCount), cells(std::move(cellTexts)), blocked(blockedCells) {
   if (rows < 1 || cols < 1)
     throw std::invalid_argument("a board needs at least one row and column");
   if (rows > MAX_CELLS || cols > MAX_CELLS || rows * cols > MAX_CELLS) {
@@ -96,12 +100,25 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts)
                                 " board needs " + std::to_string(rows * cols) + " cells, not " +
                                 std::to_string(cells.size()));
   }
-  for (int cell = 0; cell < rows * cols; ++cell) {
+  const int count = rows * cols;
+  if (count < MAX_CELLS && (blocked >> count) != 0) {
+    throw std::invalid_argument("a blocked cell lies past the last of the board's " +
+                                std::to_string(count) + " cells");
+  }
+  const auto refuse = [&](int cell, const char* why) {
+    return std::invalid_argument("cell (" + std::to_string(cell / cols) + ", " +
+                                 std::to_string(cell % cols) + ") " + why);
+  };
+  for (int cell = 0; cell < count; ++cell) {
     const std::string& text = cells[static_cast<std::size_t>(cell)];
     if (!std::all_of(text.begin(), text.end(), IsLetter)) {
-      throw std::invalid_argument("cell (" + std::to_string(cell / cols) + ", " +
-                                  std::to_string(cell % cols) +
-                                  ") holds a character outside a to z");
+      throw refuse(cell, "holds a character outside a to z");
+    }
+  }
+  // A loop of its own, which boards without blocked cells skip.
+  for (int cell = 0; blocked != 0 && cell < count; ++cell) {
+    if (Blocked(cell) && !cells[static_cast<std::size_t>(cell)].empty()) {
+      throw refuse(cell, "is blocked and holds letters");
     }
   }
 }
@@ -118,6 +135,20 @@ void detail::BoardTables::Build(const Board& board) {
       rows == BOARD_SIZE && cols == BOARD_SIZE ? kStandardShape : Shape(rows, cols);
   std::copy(shape.neighbourCount, shape.neighbourCount + count, neighbourCount);
   std::copy(&shape.neighbours[0][0], &shape.neighbours[0][0] + 8 * count, &neighbours[0][0]);
+  blocked = board.BlockedCells();
+  // A blocked cell is left out of its neighbours' lists, so that the search
+  // never tests it: the padding of the cell itself takes its place.
+  if (blocked != 0) {
+    for (int cell = 0; cell < cellCount; ++cell) {
+      int kept = 0;
+      for (int k = 0; k < neighbourCount[cell]; ++k) {
+        const std::uint8_t neighbour = neighbours[cell][k];
+        if (((blocked >> neighbour) & 1U) == 0) neighbours[cell][kept++] = neighbour;
+      }
+      neighbourCount[cell] = static_cast<std::uint8_t>(kept);
+      while (kept < 8) neighbours[cell][kept++] = static_cast<std::uint8_t>(cell);
+    }
+  }
   singleLetters = true;
   for (int cell = 0; cell < cellCount; ++cell) {
     const std::string& text = cells[cell];
@@ -126,6 +157,14 @@ void detail::BoardTables::Build(const Board& board) {
     manyLetters[cell] = text.size() > 1;
     letterBit[cell] = first < 0 ? kLetterBits : std::uint32_t{1} << first;
     singleLetters = singleLetters && text.size() == 1;
+  }
+  // A blocked cell is never entered, so it leaves a board of one letter in
+  // every other cell to the search made for it.
+  if (blocked != 0 && !singleLetters) {
+    singleLetters = true;
+    for (int cell = 0; cell < cellCount; ++cell) {
+      singleLetters = singleLetters && (cells[cell].size() == 1 || ((blocked >> cell) & 1U) != 0);
+    }
   }
   for (int cell = 0; cell < cellCount; ++cell) {
     std::uint32_t letters = 0;

@@ -57,8 +57,8 @@ struct BoardTables {
 
   int cellCount = 0;
   const std::string* cells = nullptr;
-  // The touching cells of each cell in the order of kNeighbourSteps; then
-  // the cell itself up to eight.
+  // The touching cells of each cell that are not blocked, in the order of
+  // kNeighbourSteps; then the cell itself up to eight.
   std::uint8_t neighbourCount[MAX_CELLS];
   std::uint8_t neighbours[MAX_CELLS][8];
   // The child slot of each cell's first letter, or -1 for an empty cell.
@@ -73,9 +73,13 @@ struct BoardTables {
   std::uint32_t wayLetters[MAX_CELLS][8];
   // True for a cell of two letters or more.
   bool manyLetters[MAX_CELLS];
-  // True when every cell holds exactly one letter, the common case, which
-  // the search takes without the branches for the other kinds of cell.
+  // True when every cell not blocked holds exactly one letter, the common
+  // case, which the search takes without the branches for the other kinds
+  // of cell.
   bool singleLetters = false;
+  // Bit i set for a blocked cell i, where no path starts. Last, so that the
+  // tables above keep the places in memory they have without it.
+  std::uint64_t blocked = 0;
 };
 
 // One word found.

@@ -186,6 +186,7 @@ struct Walk {
 
   void Start(std::uint64_t maxSteps) {
     for (int cell = 0; cell < board.cellCount; ++cell) {
+      if (((board.blocked >> cell) & 1U) != 0) continue;
       Ref node = trie.Root();
       const int first = board.firstLetter[cell];
       if (first >= 0 && !trie.Step(node, first)) continue;

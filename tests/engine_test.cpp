@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -287,6 +288,50 @@ TEST_F(EngineTest, BoardsFullOfEmptyCells) {
   for (const Engine& engine : engines) {
     engine.Solve(Board(4, 5, std::vector<std::string>(20)), solution);
     EXPECT_EQ(solution.Count(), 0);
+  }
+}
+
+// Blocked cells among letters, multi-letter and empty cells: the words and
+// paths are those of the reference, which never enters a blocked cell, and
+// no path of either trie holds one. Boards of one letter a cell besides the
+// blocked ones take the one-letter search, the others the general one.
+TEST_F(EngineTest, BlockedCellsMatchTheReference) {
+  std::mt19937 random(31);
+  std::vector<Engine> engines;
+  for (const Engine::Trie trie : kTries) {
+    for (const int minLength : {1, 4}) engines.emplace_back(*words, minLength, trie);
+  }
+  const std::pair<int, int> shapes[] = {{1, 5}, {3, 3}, {4, 4}, {5, 5}, {3, 7}, {8, 8}, {2, 32}};
+  for (const auto& [rows, cols] : shapes) {
+    for (int round = 0; round < 16; ++round) {
+      SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols) + " round " +
+                   std::to_string(round));
+      std::vector<std::string> cells =
+          randomCells(random, rows * cols, round % 2 == 0, round % 4 == 3);
+      std::vector<bool> isBlocked(cells.size(), false);
+      std::uint64_t blocked = 0;
+      // From one cell in two blocked to one in eight.
+      const unsigned every = 2 + static_cast<unsigned>(round % 4) * 2;
+      for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+        if (random() % every != 0) continue;
+        cells[cell].clear();
+        isBlocked[cell] = true;
+        blocked |= std::uint64_t{1} << cell;
+      }
+      const Board board(rows, cols, cells, blocked);
+      const std::vector<ReferenceWord> expected =
+          ReferenceSearch(*words, rows, cols, cells, isBlocked).Run();
+      Solution solution;
+      for (const Engine& engine : engines) {
+        engine.Solve(board, solution);
+        expectSameAsReference(board, solution, expected, engine.MinLength());
+        for (int i = 0; i < solution.Count(); ++i) {
+          for (int step = 0; step < solution.PathLength(i); ++step) {
+            EXPECT_FALSE(board.Blocked(solution.PathCell(i, step))) << solution.Word(i);
+          }
+        }
+      }
+    }
   }
 }
 
@@ -578,6 +623,103 @@ TEST(EngineBoard, CellsAndEmptyCells) {
   }
 }
 
+// Bit i of the mask blocks cell i.
+std::uint64_t cellBits(std::initializer_list<int> cells) {
+  std::uint64_t bits = 0;
+  for (const int cell : cells) bits |= std::uint64_t{1} << cell;
+  return bits;
+}
+
+// A blocked cell is a hole: where an empty cell lets a path through, it
+// does not, and words around it are found as on any board.
+TEST(EngineBoard, BlockedCellsAreHoles) {
+  Dictionary dictionary;
+  for (const char* word : {"ah", "ei", "bad", "abc", "hge", "cab"}) dictionary.AddWord(word);
+  const std::vector<std::string> ring = {"a", "b", "c", "d", "", "e", "f", "g", "h"};
+  const std::vector<std::string> gap = {"e", "", "i"};
+  const struct Case {
+    const char* name;
+    int rows;
+    int cols;
+    std::vector<std::string> cells;
+    std::uint64_t blocked;
+    std::vector<std::string> words;
+  } cases[] = {
+      // "ah" and "cab" cross the centre; the others go round it.
+      {"empty centre", 3, 3, ring, 0, {"abc", "ah", "bad", "cab", "hge"}},
+      {"blocked centre", 3, 3, ring, cellBits({4}), {"abc", "bad", "hge"}},
+      {"empty gap", 1, 3, gap, 0, {"ei"}},
+      {"blocked gap", 1, 3, gap, cellBits({1}), {}},
+      // A blocked corner as well takes "abc" and "bad" with it.
+      {"blocked a", 3, 3, {"", "b", "c", "d", "", "e", "f", "g", "h"}, cellBits({0, 4}), {"hge"}},
+  };
+  for (const Engine::Trie trie : kTries) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(trieName(trie) + ", " + c.name);
+      const Board board(c.rows, c.cols, c.cells, c.blocked);
+      for (int cell = 0; cell < board.CellCount(); ++cell) {
+        EXPECT_EQ(board.Blocked(cell), ((c.blocked >> cell) & 1U) != 0) << cell;
+      }
+      EXPECT_EQ(board.BlockedCells(), c.blocked);
+      Solution solution;
+      Engine(dictionary, 1, trie).Solve(board, solution);
+      std::vector<std::string> found = solutionWords(solution);
+      std::sort(found.begin(), found.end());
+      EXPECT_EQ(found, c.words);
+      expectPathsSpellWords(board, solution);
+    }
+  }
+}
+
+// Boards that are all holes, or holes and a few letters, on which paths of
+// empty cells or of one letter would be walked every one: there is nothing
+// to walk, so the search ends after the few steps its letters take.
+TEST(EngineBoard, BoardsOfBlockedCellsTakeNoWalk) {
+  Dictionary dictionary;
+  for (const std::string& word : {std::string(25, 'e'), std::string("tea"), std::string("eat"),
+                                  std::string("ate"), std::string("ab")}) {
+    dictionary.AddWord(word);
+  }
+  const std::uint64_t all = ~std::uint64_t{0};
+  // t, e and a touching in a corner, a lone b in the far one: "ab" cannot
+  // join.
+  std::vector<std::string> few(64);
+  few[0] = "t";
+  few[1] = "e";
+  few[8] = "a";
+  few[63] = "b";
+  const std::uint64_t fewBlocked = all & ~cellBits({0, 1, 8, 63});
+  for (const Engine::Trie trie : kTries) {
+    SCOPED_TRACE(trieName(trie));
+    const Engine engine(dictionary, 1, trie);
+    Solution solution;
+    for (const auto& [rows, cols] : {std::pair<int, int>{5, 5}, {8, 8}, {1, 64}, {4, 4}}) {
+      const int count = rows * cols;
+      const std::uint64_t mask = count == 64 ? all : (std::uint64_t{1} << count) - 1;
+      engine.Solve(
+          Board(rows, cols, std::vector<std::string>(static_cast<std::size_t>(count)), mask),
+          solution, 1);
+      EXPECT_EQ(solution.Count(), 0) << rows << "x" << cols;
+      EXPECT_FALSE(solution.Stopped());
+      EXPECT_EQ(solution.Steps(), 0U);
+    }
+    const Board board(8, 8, few, fewBlocked);
+    engine.Solve(board, solution, 10);
+    EXPECT_FALSE(solution.Stopped());
+    std::vector<std::string> found = solutionWords(solution);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"ate", "eat", "tea"}));
+    expectPathsSpellWords(board, solution);
+    // The same letters among e's walk far past that.
+    std::vector<std::string> open = few;
+    for (std::string& cell : open) {
+      if (cell.empty()) cell = "e";
+    }
+    engine.Solve(Board(8, 8, open), solution, 1000);
+    EXPECT_TRUE(solution.Stopped());
+  }
+}
+
 TEST(EngineBoard, RejectsBadShapesAndCharacters) {
   struct Case {
     int rows;
@@ -600,6 +742,17 @@ TEST(EngineBoard, RejectsBadShapesAndCharacters) {
   }
   EXPECT_NO_THROW(Board(8, 8, std::vector<std::string>(64, "a")));
   EXPECT_NO_THROW(Board(1, 64, std::vector<std::string>(64, "")));
+  // A blocked cell holds no letters, and the mask names cells of the board.
+  EXPECT_THROW(Board(2, 2, {"a", "b", "c", "d"}, cellBits({2})), std::invalid_argument);
+  EXPECT_THROW(Board(2, 2, {"a", "", "", "d"}, cellBits({1, 4})), std::invalid_argument);
+  EXPECT_THROW(Board(1, 63, std::vector<std::string>(63), cellBits({63})), std::invalid_argument);
+  EXPECT_THROW(Board(2, 2, {"a", "B", "", ""}, cellBits({2, 3})), std::invalid_argument);
+  EXPECT_NO_THROW(Board(8, 8, std::vector<std::string>(64), ~std::uint64_t{0}));
+  // Without a mask no cell is blocked, the empty ones included.
+  const Board open(1, 3, {"a", "", "b"});
+  EXPECT_EQ(open.BlockedCells(), 0U);
+  EXPECT_FALSE(open.Blocked(1));
+  EXPECT_FALSE(Board(gridOf(std::vector<std::string>(16))).Blocked(0, 0));
 }
 
 TEST(EngineBoard, PointsByLength) {

@@ -52,8 +52,8 @@ std::string wordsOf(const std::string& letters) {
 const char* const kLetters = "aeilnorst";
 
 // Boards of every shape from 1 x 1 to 6 x 6 (a single row only as 1 x 1,
-// which alone needs no --size), some with two-letter and empty cells, in the
-// notation batch writes back.
+// which alone needs no --size), some with two-letter and blocked cells, in
+// the notation batch writes back.
 std::vector<std::string> mixedBoards(int count) {
   grilex::Random random(99);
   std::vector<std::string> boards;
@@ -88,7 +88,8 @@ std::vector<std::string> mixedBoards(int count) {
   return boards;
 }
 
-// The cells of a board written as mixedBoards writes them.
+// The cells of a board written as mixedBoards writes them, "." a blocked
+// cell.
 grilex::Board parseNotation(const std::string& text) {
   std::vector<std::vector<std::string>> rows(1);
   const bool spaced = text.find(' ') != std::string::npos;
@@ -96,19 +97,25 @@ grilex::Board parseNotation(const std::string& text) {
   for (std::size_t i = 0; i <= text.size(); ++i) {
     const char c = i < text.size() ? text[i] : '/';
     if (spaced && (c == ' ' || c == '/')) {
-      if (!token.empty()) rows.back().push_back(token == "." ? "" : token);
+      if (!token.empty()) rows.back().push_back(token);
       token.clear();
     } else if (spaced) {
       token += c;
     } else if (c != '/') {
-      rows.back().emplace_back(c == '.' ? "" : std::string(1, c));
+      rows.back().emplace_back(1, c);
     }
     if (c == '/') rows.emplace_back();
   }
   rows.pop_back();
   std::vector<std::string> cells;
-  for (const auto& row : rows) cells.insert(cells.end(), row.begin(), row.end());
-  return {static_cast<int>(rows.size()), static_cast<int>(rows[0].size()), cells};
+  std::uint64_t blocked = 0;
+  for (const auto& row : rows) {
+    for (const std::string& cell : row) {
+      if (cell == ".") blocked |= std::uint64_t{1} << cells.size();
+      cells.push_back(cell == "." ? "" : cell);
+    }
+  }
+  return {static_cast<int>(rows.size()), static_cast<int>(rows[0].size()), cells, blocked};
 }
 
 class BatchTest : public ::testing::Test {
@@ -412,6 +419,8 @@ TEST_F(RandomTest, ShapesAndLettersComeFromTheOptionsAndTheDictionary) {
       const grilex::Board board = parseNotation(text);
       EXPECT_EQ(std::to_string(board.Rows()) + "x" + std::to_string(board.Cols()), size);
       for (const std::string& cell : board.Cells()) letters.insert(cell.begin(), cell.end());
+      // Every cell drawn holds a letter: random draws no holes.
+      EXPECT_EQ(board.BlockedCells(), 0U) << text;
     }
     EXPECT_TRUE(letters.count('a') == 1 && letters.count('b') == 1) << size;
     EXPECT_LE(letters.size(), 3U);

@@ -125,13 +125,13 @@ TEST(GrilexCliTest, PlainAndDetailCountFromOneAfterTheMinimum) {
   const TempDir dir;
   dir.Write("dictionary.txt", kTenWords);
   EXPECT_EQ(solved(dir, {kBuiltIn, "--format", "plain"}), "1\tsal\n2\tsalon\n3\tmoa\n");
-  // A 2 x 3 board with a two-letter cell and an empty cell: the frame widens
-  // with the cell and the empty cell shows as nothing.
+  // A 2 x 3 board with a two-letter cell and a blocked cell: the frame
+  // widens with the cell and the blocked cell shows as ".".
   dir.Write("dictionary.txt", "quit\n");
   EXPECT_EQ(solved(dir, {"qu,i,t/.,e,a", "--format", "detail"}),
             "Word: quit\nNumber of Words: 1\n"
             " 'qu'  'i'  't' \t  1    2    3  \n"
-            "      e    a  \t  0    0    0  \n\n");
+            "  .    e    a  \t  0    0    0  \n\n");
 }
 
 TEST(GrilexCliTest, JsonReportHoldsBoardWordsAndPaths) {
@@ -142,17 +142,17 @@ TEST(GrilexCliTest, JsonReportHoldsBoardWordsAndPaths) {
   EXPECT_EQ(result["rows"], 4);
   EXPECT_EQ(result["cols"], 4);
   EXPECT_EQ(result["board"][0], Json::array({"qu", "a", "c", "o"}));
-  EXPECT_EQ(result["board"][3], Json::array({"m", "a", "", "e"}));
+  // A blocked cell is null.
+  EXPECT_EQ(result["board"][3], Json::array({"m", "a", nullptr, "e"}));
   EXPECT_EQ(result["dictionary"], "dictionary.txt");
-  // "sea" runs through the empty cell (3, 2).
+  // "sea" would need the blocked cell (3, 2) between s and e.
   const Json expected = Json::parse(R"([
       {"word": "sal", "points": 1, "path": [[2, 1], [2, 2], [1, 1]]},
       {"word": "salon", "points": 2, "path": [[2, 1], [2, 2], [1, 1], [2, 0], [1, 0]]},
-      {"word": "sea", "points": 1, "path": [[2, 1], [3, 2], [2, 3], [2, 2]]},
       {"word": "moa", "points": 1, "path": [[3, 0], [2, 0], [3, 1]]}])");
   EXPECT_EQ(result["words"], expected);
-  EXPECT_EQ(result["count"], 4);
-  EXPECT_EQ(result["points"], 5);
+  EXPECT_EQ(result["count"], 3);
+  EXPECT_EQ(result["points"], 4);
   // The keys come in a fixed order.
   const std::string text = solved(dir, {"--format", "json", kBuiltIn});
   EXPECT_LT(text.find("\"rows\""), text.find("\"cols\""));
@@ -182,9 +182,10 @@ TEST(GrilexCliTest, BoardNotations) {
       {{"a", "b", "C", "d"}, 2, 2, "a,b,c,d"},
       {{"th", "e", "c", "at"}, 2, 2, "th,e,c,at"},
       {{"a b / c d"}, 2, 2, "a,b,c,d"},
-      // Empty cells.
-      {{"a.b."}, 2, 2, "a,,b,"},
-      {{". . . ."}, 2, 2, ",,,"},
+      // Blocked cells.
+      {{"a.b."}, 2, 2, "a,.,b,."},
+      {{". . . ."}, 2, 2, ".,.,.,."},
+      {{"st,.", ".", "e"}, 2, 2, "st,.,.,e"},
       // --qu makes a lone q mean qu, in either notation.
       {{"--qu", "qabc"}, 2, 2, "qu,a,b,c"},
       {{"--qu", "q,qu,Q,a"}, 2, 2, "qu,qu,qu,a"},
@@ -206,7 +207,7 @@ TEST(GrilexCliTest, BoardNotations) {
     bool first = true;
     for (const Json& row : result["board"]) {
       for (const Json& cell : row) {
-        cells += (first ? "" : ",") + cell.get<std::string>();
+        cells += (first ? "" : ",") + (cell.is_null() ? "." : cell.get<std::string>());
         first = false;
       }
     }
@@ -217,7 +218,7 @@ TEST(GrilexCliTest, BoardNotations) {
 }
 
 // Random boards of every size from 2 x 2 to 8 x 8, some with multi-letter
-// and empty cells, solved through the program with the shipped word list and
+// and blocked cells, solved through the program with the shipped word list and
 // checked against the slow reference search.
 TEST(GrilexCliTest, EverySizeMatchesTheReference) {
   const Dictionary words(kWordsFile);
@@ -227,17 +228,20 @@ TEST(GrilexCliTest, EverySizeMatchesTheReference) {
   for (int size = 2; size <= 8; ++size) {
     for (int round = 0; round < 3; ++round) {
       std::vector<std::string> cells;
+      std::vector<bool> blocked;
       std::string text;
       for (int i = 0; i < size * size; ++i) {
         std::string cell(1, "etaoinsrhldcumfpgwybvkxjqz"[random() % (round == 0 ? 26 : 12)]);
         if (round == 2 && random() % 8 == 0) cell = kMulti[random() % 4];
-        if (round == 2 && random() % 12 == 0) cell.clear();
+        blocked.push_back(round == 2 && random() % 12 == 0);
+        if (blocked.back()) cell.clear();
         cells.push_back(cell);
-        text += (i == 0 ? "" : (i % size == 0 ? " / " : " ")) + (cell.empty() ? "." : cell);
+        text += (i == 0 ? "" : (i % size == 0 ? " / " : " ")) + (blocked.back() ? "." : cell);
       }
       SCOPED_TRACE(text);
       const Json result = Json::parse(solved(dir, {text, "--format", "json"}));
-      const std::vector<ReferenceWord> expected = ReferenceSearch(words, size, size, cells).Run();
+      const std::vector<ReferenceWord> expected =
+          ReferenceSearch(words, size, size, cells, blocked).Run();
       Json list = Json::array();
       int points = 0;
       for (const ReferenceWord& word : expected) {
@@ -304,7 +308,7 @@ TEST(GrilexCliTest, Interactive) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: Row 2: Row 3: \n");
   EXPECT_EQ(result.out, "1\tsal\n2\tsalon\n3\tmoa\n");
-  // Any shape, with the notation's cells: upper case, multi-letter, empty.
+  // Any shape, with the notation's cells: upper case, multi-letter, blocked.
   dir.Write("dictionary.txt", "quit\n");
   result = grilex(dir, {"solve", "--interactive", "--size", "2x3", "--format", "list"},
                   "QU I t\n. e a\n");
@@ -318,6 +322,64 @@ TEST(GrilexCliTest, Interactive) {
   EXPECT_NE(result.err.find("grilex: standard input ended after 6 of 16 cells\n"),
             std::string::npos)
       << result.err;
+}
+
+// "." is a blocked cell, which no path enters: boards of nothing else have
+// nothing to walk and end at once, even on a word list of one letter
+// repeated and a budget of one step; among letters it splits the words that
+// would cross it, in every way a board is given and every command.
+TEST(GrilexCliTest, BlockedCells) {
+  const TempDir dir;
+  dir.Write("e.txt", std::string(64, 'e') + "\ne\nee\n");
+  for (const int side : {5, 8}) {
+    std::string board;
+    std::string shown;
+    for (int row = 0; row < side; ++row) {
+      std::string line;
+      for (int col = 0; col < side; ++col) line += col == 0 ? "." : " .";
+      board += (row == 0 ? "" : "/") + std::string(static_cast<std::size_t>(side), '.');
+      shown += line + "\n";
+    }
+    SCOPED_TRACE(board);
+    for (const char* list : {kWordsFile, "e.txt"}) {
+      EXPECT_EQ(solved(dir, {board, "-d", list, "-m", "1", "--max-steps", "1"}),
+                shown + "\n0 words, 0 points\n");
+    }
+    const Json result = Json::parse(solved(dir, {board, "-d", "e.txt", "--format", "json"}));
+    EXPECT_EQ(result["board"][0][0], nullptr);
+    EXPECT_EQ(result["count"], 0);
+    const ProcessResult batch =
+        grilex(dir, {"batch", "-d", "e.txt", "--max-steps", "1"}, board + "\n" + board);
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(batch.out, board + "\t0\t0\n" + board + "\t0\t0\n");
+  }
+
+  dir.Write("dictionary.txt", "tea\nteat\neat\nate\n");
+  // Without the hole t e a t holds three words; the hole leaves only "tea",
+  // which does not cross it.
+  EXPECT_EQ(solved(dir, {"--size", "1x4", "--format", "list", "teat"}), "eat\ntea\nteat\n");
+  EXPECT_EQ(solved(dir, {"--size", "1x5", "--format", "list", "tea.t"}), "tea\n");
+  EXPECT_EQ(solved(dir, {"--size", "1x5", "tea.t"}),
+            "t e a . t\n\n3 letters\n  tea  1\n\n1 word, 1 point\n");
+  EXPECT_EQ(solved(dir, {"--size", "1x5", "--format", "plain", "tea.t"}), "1\ttea\n");
+  // Typed in with -i, row by row, holes among the letters.
+  const struct {
+    const char* rows;
+    const char* words;
+  } typed[] = {
+      {"t e a\n. t .\n", "ate\neat\ntea\nteat\n"},
+      {"t e a\nt . .\n", "tea\n"},
+      {"t e .\n. t a\n", "ate\neat\ntea\nteat\n"},
+  };
+  for (const auto& t : typed) {
+    const ProcessResult result = grilex(dir, {"-i", "--size", "2x3", "--format", "list"}, t.rows);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, t.words) << t.rows;
+  }
+  // check says "not on the board" of a word that would need the hole.
+  EXPECT_EQ(solved(dir, {"check", "--size", "1x5", "tea.t", "tea", "teat", "eat"}),
+            "tea   1 point\nteat  0 points, not on the board\neat   0 points, not on the board\n\n"
+            "1 of 3 words counted, 1 point\n");
 }
 
 TEST(GrilexCliTest, CheckSaysWhichWordsCount) {
@@ -404,7 +466,7 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       {{"a_b"}, 2, "grilex: board cell 2: '_' is not a letter a to z"},
       {{"a,b,c,d."},
        2,
-       R"(grilex: board cell 4 (row 2, column 2): "d.": an empty cell is a "." on its own)"},
+       R"(grilex: board cell 4 (row 2, column 2): "d.": a blocked cell is a "." on its own)"},
       {{"ab/c"}, 2, "grilex: board row 2 has 1 cell but row 1 has 2"},
       {{"ab/cd/"}, 2, "grilex: board row 3 has no cells"},
       {{""}, 2, "grilex: the board is empty"},

@@ -1,7 +1,7 @@
-// The bound on a board's search, as a person meets it through grilex: boards
-// of empty cells and word lists of one letter repeated end with one line and
-// a non-zero status, never with a partial list passed off as whole; a batch
-// reports such a line and goes on; random gives up on a word list whose
+// The bound on a board's search, as a person meets it through grilex: word
+// lists of one letter repeated, on boards of that letter, end with one line
+// and a non-zero status, never with a partial list passed off as whole; a
+// batch reports such a line and goes on; random gives up on a word list whose
 // boards all run out of steps.
 #include <gtest/gtest.h>
 
@@ -27,9 +27,6 @@ std::string repeated(const std::string& text, int times, const std::string& betw
   return joined;
 }
 
-// 25 empty cells: every one of the paths on a 5 x 5 board spells a beginning
-// of every word.
-const std::string kEmptyBoard = repeated(".", 25, " ");
 // The only word of e.txt, and a board on which every path spells a beginning
 // of it.
 const std::string kEs = repeated("e", 25);
@@ -39,6 +36,8 @@ class StepsTest : public ::testing::Test {
   void SetUp() override {
     dir.Write("words.txt", "ale\nlea\nsea\nseal\ntea\nteal\n");
     dir.Write("e.txt", kEs + "\n");
+    // The words of words.txt, and kEs, whose board walks every path.
+    dir.Write("slow.txt", "ale\nlea\nsea\nseal\ntea\nteal\n" + kEs + "\n");
   }
 
   ProcessResult grilex(const std::vector<std::string>& args,
@@ -57,11 +56,11 @@ TEST_F(StepsTest, SearchesPastTheBudgetEndWithOneLineAndNoPartialList) {
     std::string err;
   } cases[] = {
       // The default budget ends this one too, within seconds.
-      {{"-d", "words.txt", kEmptyBoard},
+      {{"-d", "e.txt", kEs},
        2,
        "grilex: the search of this board stopped after " + defaultSteps +
            " steps (--max-steps); a larger --max-steps lets it finish\n"},
-      {{"solve", "-d", "words.txt", "--max-steps", "1000", kEmptyBoard},
+      {{"solve", "-d", "slow.txt", "--max-steps", "1000", kEs},
        2,
        "grilex: the search of this board stopped after 1000 steps (--max-steps)"},
       {{"-d", "e.txt", "--max-steps", "5000", "--format", "json", kEs},
@@ -127,11 +126,11 @@ TEST_F(StepsTest, BatchReportsTheLineThatRanOutOfStepsAndGoesOn) {
   for (const char* format : {"text", "json"}) {
     SCOPED_TRACE(format);
     const ProcessResult result =
-        grilex({"batch", "-d", "words.txt", "-j", "2", "--format", format, "--max-steps", "100000"},
-               "seal/tea.\n" + kEmptyBoard + "\n\nteal/sea.\n");
+        grilex({"batch", "-d", "slow.txt", "-j", "2", "--format", format, "--max-steps", "100000"},
+               "seal/tea.\n" + kEs + "\n\nteal/sea.\n");
     EXPECT_EQ(result.exitCode, 2) << result.err;
     const std::string expected =
-        grilex({"batch", "-d", "words.txt", "--format", format}, "seal/tea.\n").out;
+        grilex({"batch", "-d", "slow.txt", "--format", format}, "seal/tea.\n").out;
     EXPECT_EQ(result.out.rfind(expected, 0), 0U) << result.out;
     EXPECT_NE(result.out.find(std::string(format) == "json" ? "\"line\":4" : "teal/sea.\t"),
               std::string::npos)
@@ -150,14 +149,14 @@ TEST_F(StepsTest, BatchReportsTheLineThatRanOutOfStepsAndGoesOn) {
 
 // One board that would walk every path among two thousand: with the default
 // budget it costs its budget and no more, and every other line comes out.
-TEST_F(StepsTest, OneBoardOfEmptyCellsAmongThousandsDoesNotHoldTheBatch) {
+TEST_F(StepsTest, OneBoardThatWalksEveryPathAmongThousandsDoesNotHoldTheBatch) {
   std::string boards;
   for (int line = 1; line <= 2000; ++line) {
-    boards += line == 1000 ? kEmptyBoard : line % 2 == 0 ? "seal/tea." : "teal/sea.";
+    boards += line == 1000 ? kEs : line % 2 == 0 ? "seal/tea." : "teal/sea.";
     boards += '\n';
   }
   dir.Write("boards.txt", boards);
-  const ProcessResult result = grilex({"batch", "-d", "words.txt", "-j", "4", "boards.txt"});
+  const ProcessResult result = grilex({"batch", "-d", "slow.txt", "-j", "4", "boards.txt"});
   EXPECT_EQ(result.exitCode, 2);
   int lines = 0;
   for (const char c : result.out) lines += c == '\n' ? 1 : 0;

@@ -39,13 +39,19 @@ constexpr std::uint64_t DEFAULT_MAX_STEPS = 100000000;
 int WordPoints(int length);
 
 // A board of `rows` x `cols` cells, each holding zero or more letters 'a' to
-// 'z'. Cells are numbered row by row from 0: cell `row * cols + col`.
+// 'z', or blocked. Cells are numbered row by row from 0: cell
+// `row * cols + col`. An empty cell adds no letter but a path may pass
+// through it; a blocked cell is a hole that no path enters.
 class Board {
  public:
   // Throws std::invalid_argument when `rows` or `cols` is below 1, the board
   // would have more than MAX_CELLS cells, `cells` does not hold exactly
   // rows * cols strings, or a cell holds a character outside 'a' to 'z'.
   Board(int rowCount, int colCount, std::vector<std::string> cellTexts);
+  // As above, with cell i blocked when bit i of `blockedCells` is set. Also
+  // throws when a blocked cell holds letters or a bit lies past the last
+  // cell.
+  Board(int rowCount, int colCount, std::vector<std::string> cellTexts, std::uint64_t blockedCells);
   // The 4 x 4 board of a grid; throws as above.
   explicit Board(const BoardGrid& grid);
 
@@ -55,11 +61,16 @@ class Board {
   const std::string& Cell(int index) const { return cells[static_cast<std::size_t>(index)]; }
   const std::string& Cell(int row, int col) const { return Cell(row * cols + col); }
   const std::vector<std::string>& Cells() const { return cells; }
+  bool Blocked(int index) const { return ((blocked >> index) & 1U) != 0; }
+  bool Blocked(int row, int col) const { return Blocked(row * cols + col); }
+  // Bit i set for a blocked cell i.
+  std::uint64_t BlockedCells() const { return blocked; }
 
  private:
   int rows;
   int cols;
   std::vector<std::string> cells;
+  std::uint64_t blocked = 0;
 };
 
 // The words found by one search, in the order the search met them, with the
@@ -117,7 +128,8 @@ class Engine {
   // depth-first search from each start cell row by row, stepping north,
   // north-east, east, south-east, south, south-west, west, north-west. A
   // cell's letters are all taken at once; an empty cell adds none but still
-  // takes its place on the path. Never changes the dictionary or the board.
+  // takes its place on the path; a blocked cell is never on a path. Never
+  // changes the dictionary or the board.
   //
   // The search takes at most `maxSteps` steps, then stops, and the solution
   // says Stopped(). A step is one cell the walk goes on from: a cell it has

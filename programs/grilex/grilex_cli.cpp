@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <streambuf>
 #include <system_error>
@@ -78,15 +79,16 @@ std::string cellPlace(int index, int row, int col) {
   return place;
 }
 
-// The cell a typed token stands for; `place` names it in an error. The token
-// may be cut short past MAX_CELL_LETTERS.
-std::string cellFromToken(const std::string& token, bool qu, const std::string& place) {
+// The cell a typed token stands for, or nothing for a blocked cell; `place`
+// names it in an error. The token may be cut short past MAX_CELL_LETTERS.
+std::optional<std::string> cellFromToken(const std::string& token, bool qu,
+                                         const std::string& place) {
   std::string cell = lowered(token);
-  if (cell == ".") return {};
+  if (cell == ".") return std::nullopt;
   for (const char c : cell) {
     if (c == '.') {
       throw CliError{STATUS_USAGE, place + ": " + grilex::Quoted(token) +
-                                       R"(: an empty cell is a "." on its own)"};
+                                       R"(: a blocked cell is a "." on its own)"};
     }
     if (c < 'a' || c > 'z') {
       throw CliError{STATUS_USAGE, place + ": '" + grilex::Escaped(std::string(1, c)) +
@@ -120,9 +122,26 @@ std::string longerThanAnyWord() {
   return "longer than any word a board can hold (" + std::to_string(MAX_WORD_LETTERS) + " letters)";
 }
 
-grilex::Board makeBoard(int rows, int cols, std::vector<std::string> cells) {
+// The cells of a board as they are read: their letters, and which are
+// blocked.
+struct ReadCells {
+  std::vector<std::string> texts;
+  std::uint64_t blocked = 0;
+
+  std::size_t size() const { return texts.size(); }
+  // A blocked cell past the most a board holds is left to the check of the
+  // cell count.
+  void push_back(std::optional<std::string> cell) {
+    if (!cell && texts.size() < static_cast<std::size_t>(grilex::MAX_CELLS)) {
+      blocked |= std::uint64_t{1} << texts.size();
+    }
+    texts.push_back(cell ? std::move(*cell) : std::string());
+  }
+};
+
+grilex::Board makeBoard(int rows, int cols, ReadCells cells) {
   try {
-    return {rows, cols, std::move(cells)};
+    return {rows, cols, std::move(cells.texts), cells.blocked};
   } catch (const std::invalid_argument& error) {
     throw CliError{STATUS_USAGE, std::string("board: ") + error.what()};
   }
@@ -290,7 +309,7 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
     const auto side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
     if (static_cast<std::size_t>(side) * static_cast<std::size_t>(side) == count) knownCols = side;
   }
-  std::vector<std::string> cells;
+  ReadCells cells;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       const int index = static_cast<int>(cells.size());
@@ -360,8 +379,8 @@ std::string BoardNotation(const grilex::Board& board) {
   for (int row = 0; row < board.Rows(); ++row) {
     if (row > 0) text += single ? "/" : " / ";
     for (int col = 0; col < board.Cols(); ++col) {
-      const std::string& cell = board.Cell(row, col);
       if (!single && col > 0) text += ' ';
+      const std::string& cell = board.Cell(row, col);
       text += cell.empty() ? "." : cell;
     }
   }
@@ -377,7 +396,13 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
   Json cells = Json::array();
   for (int row = 0; row < board.Rows(); ++row) {
     Json line = Json::array();
-    for (int col = 0; col < board.Cols(); ++col) line.push_back(board.Cell(row, col));
+    for (int col = 0; col < board.Cols(); ++col) {
+      if (board.Blocked(row, col)) {
+        line.push_back(nullptr);
+      } else {
+        line.push_back(board.Cell(row, col));
+      }
+    }
     cells.push_back(line);
   }
   Json list = Json::array();
@@ -402,7 +427,7 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
 grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options) {
   const Shape shape = options.shape.rows == 0 ? Shape{BOARD_SIZE, BOARD_SIZE} : options.shape;
   prompts << "Enter Board\n-----------\n";
-  std::vector<std::string> cells;
+  ReadCells cells;
   for (int row = 0; row < shape.rows; ++row) {
     prompts << "Row " << row << ": " << std::flush;
     for (int col = 0; col < shape.cols; ++col) {

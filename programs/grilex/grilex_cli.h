@@ -100,7 +100,8 @@ void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options);
 
 // A board in the notation people type: cells row by row, either one letter
 // per cell ("auconlniosaemaie") or cells separated by spaces or commas
-// ("qu a c o ..."), rows optionally separated by "/"; "." is an empty cell.
+// ("qu a c o ..."), rows optionally separated by "/"; "." is a blocked cell,
+// which no path enters. No text gives an empty cell that paths pass through.
 // Upper case is lowered; with `options.qu` a lone "q" cell is "qu". The shape
 // comes from the rows, from --size, or from a square cell count. Throws
 // CliError with STATUS_USAGE naming the cell or the shape that is wrong, and
@@ -110,15 +111,17 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options);
 // `board` on one line in the notation ParseBoard reads back (a board of one
 // row with the same --size): rows separated by "/", each row its letters run
 // together when no cell has more than one ("auco/nlni/osae/maie"), else its
-// cells separated by spaces ("qu a c o / n l n i / ..."); "." for an empty cell.
+// cells separated by spaces ("qu a c o / n l n i / ..."); "." for a blocked
+// cell. An empty cell that paths pass through has no notation of its own and
+// is written as "." too; no board grilex reads or draws holds one.
 // A board of one cell of several letters ends with a "," ("qu,"), which keeps
 // its letters together. A lone "q" cell reads back as "q" only without --qu.
 std::string BoardNotation(const grilex::Board& board);
 
 // The result of one search: "rows", "cols", "board" as an array of rows of
-// cell strings, "dictionary", "words" as {"word", "points", "path"} objects,
-// the path as [row, column] pairs from 0, taken in the order of `order`
-// (indices into `solution`), then "count" and "points".
+// cell strings, null for a blocked cell, "dictionary", "words" as {"word", "points", "path"}
+// objects, the path as [row, column] pairs from 0, taken in the order of `order` (indices into
+// `solution`), then "count" and "points".
 nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
                                     const grilex::Solution& solution,
                                     const std::vector<int>& order);

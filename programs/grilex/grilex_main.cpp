@@ -39,7 +39,7 @@ void writeUsage(std::ostream& out) {
          "  grilex --version\n\n"
          "BOARD is the cells row by row: one letter per cell (auconlniosaemaie),\n"
          "or cells separated by spaces or commas (\"qu a c o n l n i ...\"), rows\n"
-         "optionally separated by / (auco/nlni/osae/maie); \".\" is an empty cell.\n"
+         "optionally separated by / (auco/nlni/osae/maie); \".\" is a blocked cell.\n"
          "A square size comes from the cell count; --size RxC gives any other.\n";
 }
 

@@ -79,7 +79,11 @@ std::vector<int> sortedWords(const grilex::Solution& solution, Order order) {
   return words;
 }
 
-std::string shownCell(const std::string& cell) { return cell.empty() ? "." : cell; }
+// A blocked cell shows as the "." it is typed as.
+const std::string& shownCell(const grilex::Board& board, int cell) {
+  static const std::string kBlocked = ".";
+  return board.Blocked(cell) ? kBlocked : board.Cell(cell);
+}
 
 // The board in the notation it can be typed back in: one row per line.
 void writeBoard(std::ostream& out, const grilex::Board& board) {
@@ -88,7 +92,7 @@ void writeBoard(std::ostream& out, const grilex::Board& board) {
   for (int row = 0; row < board.Rows(); ++row) {
     std::string line;
     for (int col = 0; col < board.Cols(); ++col) {
-      const std::string cell = shownCell(board.Cell(row, col));
+      const std::string& cell = shownCell(board, row * board.Cols() + col);
       line += cell;
       if (col + 1 < board.Cols()) line += std::string(width - cell.size() + 1, ' ');
     }
@@ -136,7 +140,7 @@ void writeNumbered(std::ostream& out, const grilex::Board& board, const grilex::
     }
     grilex::WritePathBoard(
         out, board.Rows(), board.Cols(),
-        [&](int cell) -> const std::string& { return board.Cell(cell); },
+        [&](int cell) -> const std::string& { return shownCell(board, cell); },
         [&](int cell) { return steps[static_cast<std::size_t>(cell)]; });
   }
 }

@@ -22,12 +22,17 @@ struct ReferenceWord {
 
 class ReferenceSearch {
  public:
-  ReferenceSearch(const Dictionary& dictionary, int rows, int cols, std::vector<std::string> cells)
+  // Cell i is blocked, and no path enters it, when `blocked[i]` is true.
+  ReferenceSearch(const Dictionary& dictionary, int rows, int cols, std::vector<std::string> cells,
+                  std::vector<bool> blocked = {})
       : dictionary_(dictionary),
         rows_(rows),
         cols_(cols),
         cells_(std::move(cells)),
-        onPath_(cells_.size(), false) {}
+        blocked_(std::move(blocked)),
+        onPath_(cells_.size(), false) {
+    blocked_.resize(cells_.size(), false);
+  }
 
   // Every word in discovery order, each with the first path that spelled it.
   std::vector<ReferenceWord> Run() {
@@ -41,7 +46,7 @@ class ReferenceSearch {
   void visit(int row, int col, const std::string& prefix) {
     if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
     const std::size_t cell = static_cast<std::size_t>(row * cols_ + col);
-    if (onPath_[cell] || !dictionary_.IsPrefix(prefix)) return;
+    if (blocked_[cell] || onPath_[cell] || !dictionary_.IsPrefix(prefix)) return;
     onPath_[cell] = true;
     path_.emplace_back(row, col);
     const std::string word = prefix + cells_[cell];
@@ -59,6 +64,7 @@ class ReferenceSearch {
   int rows_;
   int cols_;
   std::vector<std::string> cells_;
+  std::vector<bool> blocked_;
   std::vector<bool> onPath_;
   std::vector<std::pair<int, int>> path_;
   std::set<std::string> reported_;
