@@ -348,10 +348,13 @@ TEST(GrilexCliTest, BlockedCells) {
     const Json result = Json::parse(solved(dir, {board, "-d", "e.txt", "--format", "json"}));
     EXPECT_EQ(result["board"][0][0], nullptr);
     EXPECT_EQ(result["count"], 0);
-    const ProcessResult batch =
-        grilex(dir, {"batch", "-d", "e.txt", "--max-steps", "1"}, board + "\n" + board);
+    std::string twice = board + "\n";
+    twice += board;
+    const ProcessResult batch = grilex(dir, {"batch", "-d", "e.txt", "--max-steps", "1"}, twice);
     EXPECT_EQ(batch.exitCode, 0) << batch.err;
-    EXPECT_EQ(batch.out, board + "\t0\t0\n" + board + "\t0\t0\n");
+    std::string expected = board + "\t0\t0\n";
+    expected += expected;
+    EXPECT_EQ(batch.out, expected);
   }
 
   dir.Write("dictionary.txt", "tea\nteat\neat\nate\n");
