@@ -1,0 +1,539 @@
+#include "grilex/Lexicon.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define GRILEX_LEXICON_MMAP 1
+#endif
+
+#include "LexiconDetail.h"
+#include "grilex/FileReplacement.h"
+
+namespace grilex {
+
+namespace {
+
+using detail::kLetterBits;
+using detail::kLexiconHeaderSize;
+using detail::kWordBit;
+using detail::LexiconState;
+using detail::PackedNode;
+using Node = Dictionary::Node;
+
+constexpr unsigned char kMagic[8] = {0x89, 'G', 'L', 'X', '\r', '\n', 0x1A, '\n'};
+// The most letters a header names; version 1 holds 26 of them.
+constexpr std::size_t kAlphabetSlots = 64;
+// Where the header's fields lie.
+constexpr std::size_t kVersionAt = 8;
+constexpr std::size_t kHeaderSizeAt = 12;
+constexpr std::size_t kLetterCountAt = 16;
+constexpr std::size_t kReservedAt = 20;
+constexpr std::size_t kAlphabetAt = 24;
+constexpr std::size_t kWordCountAt = kAlphabetAt + 4 * kAlphabetSlots;
+constexpr std::size_t kNodeCountAt = kWordCountAt + 8;
+constexpr std::size_t kLetterCountsAt = kNodeCountAt + 8;
+constexpr std::size_t kChecksumAt = kLetterCountsAt + 8 * kAlphabetSlots;
+static_assert(kChecksumAt + 8 == kLexiconHeaderSize, "the header ends with its checksum");
+static_assert(kLexiconHeaderSize % 8 == 0, "the nodes start on an 8-byte boundary");
+
+constexpr std::uint64_t kFnvOffset = 0xCBF29CE484222325ULL;
+constexpr std::uint64_t kFnvPrime = 0x100000001B3ULL;
+
+constexpr bool kLittleEndian =
+#if defined(__BYTE_ORDER__) && defined(__ORDER_BIG_ENDIAN__) && \
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    false;
+#else
+    true;
+#endif
+
+std::uint32_t countBits(std::uint32_t bits) {
+#if defined(__GNUC__)
+  return static_cast<std::uint32_t>(__builtin_popcount(bits));
+#else
+  std::uint32_t count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+#endif
+}
+
+int lowestBit(std::uint32_t bits) {
+  int index = 0;
+  while ((bits & 1U) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+}
+
+std::uint64_t readLittle(const unsigned char* at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+  return value;
+}
+
+void writeLittle(unsigned char* at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The 64-bit word at `at` as the file stores it, little-endian.
+std::uint64_t wordAt(const unsigned char* at) {
+  if (!kLittleEndian) return readLittle(at, 8);
+  std::uint64_t value = 0;
+  std::memcpy(&value, at, 8);
+  return value;
+}
+
+std::uint64_t fnvStep(std::uint64_t hash, std::uint64_t word) { return (hash ^ word) * kFnvPrime; }
+
+// The checksum of the header, its own field taken as 0.
+std::uint64_t headerChecksum(const unsigned char* header) {
+  std::uint64_t hash = kFnvOffset;
+  for (std::size_t at = 0; at < kLexiconHeaderSize; at += 8) {
+    hash = fnvStep(hash, at == kChecksumAt ? 0 : wordAt(header + at));
+  }
+  return hash;
+}
+
+// The mask of a node's packed copy.
+std::uint32_t maskOf(const Node* node) {
+  std::uint32_t mask = node->isWord ? kWordBit : 0;
+  for (int slot = 0; slot < NUM_CHARS; ++slot) {
+    if (node->children[slot] != nullptr) mask |= std::uint32_t{1} << slot;
+  }
+  return mask;
+}
+
+// The mask and depth of each node of a subtree in the order of a depth-first
+// walk in letter order, and the number of its nodes at each depth.
+struct Subtree {
+  std::vector<std::uint32_t> masks;
+  std::vector<std::uint32_t> depths;
+  std::vector<std::size_t> levelSizes;
+};
+
+void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
+  struct Frame {
+    const Node* node;
+    std::uint32_t childrenLeft;
+  };
+  std::vector<Frame> stack;
+  const auto visit = [&](const Node* node) {
+    const std::uint32_t mask = maskOf(node);
+    const std::size_t depth = topDepth + stack.size();
+    out.masks.push_back(mask);
+    out.depths.push_back(static_cast<std::uint32_t>(depth));
+    if (out.levelSizes.size() <= depth) out.levelSizes.resize(depth + 1, 0);
+    ++out.levelSizes[depth];
+    stack.push_back({node, mask & kLetterBits});
+  };
+  visit(top);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.childrenLeft == 0) {
+      stack.pop_back();
+      continue;
+    }
+    const int slot = lowestBit(frame.childrenLeft);
+    frame.childrenLeft &= frame.childrenLeft - 1;
+    visit(frame.node->children[slot]);
+  }
+}
+
+// Walks each subtree on a few threads when there are many words: the walk
+// waits on memory, and several of them share it better than one.
+void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
+                  std::vector<Subtree>& parts) {
+  constexpr int kWordsForThreads = 50000;
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next++; i < tops.size(); i = next++) walkSubtree(tops[i], 1, parts[i]);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      failure = std::current_exception();
+      next = tops.size();
+    }
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned helpers =
+      wordCount < kWordsForThreads || cores < 2 ? 0U : std::min(cores, 8U) - 1U;
+  // Room for every thread first: once one runs, nothing may throw past it.
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  try {
+    for (unsigned t = 0; t < helpers && t < tops.size(); ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: this one does the rest.
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// How often each letter occurs in the words of the trie at `nodes`: each
+// word below a node passes through the letter that leads to it. Children come
+// after their parents, so one pass from the back sums the words below each.
+LetterWeights countLetters(const PackedNode* nodes, std::size_t count) {
+  LetterWeights letters{};
+  std::vector<std::uint64_t> below(count, 0);
+  for (std::size_t i = count; i-- > 0;) {
+    const PackedNode node = nodes[i];
+    std::uint64_t words = (node.mask & kWordBit) != 0 ? 1 : 0;
+    std::uint32_t child = node.first;
+    for (std::uint32_t left = node.mask & kLetterBits; left != 0; left &= left - 1, ++child) {
+      words += below[child];
+      letters[static_cast<std::size_t>(lowestBit(left))] += below[child];
+    }
+    below[i] = words;
+  }
+  return letters;
+}
+
+[[noreturn]] void refuse(const std::string& fileName, const std::string& reason) {
+  throw LexiconError(fileName, reason);
+}
+
+std::string corruptNode(std::size_t node, const std::string& what) {
+  return "it is corrupt: node " + std::to_string(node) + " " + what;
+}
+
+// Checks the file of `size` bytes at `data`, which lies on an 8-byte
+// boundary, and fills `state` with what it holds, its nodes pointing into
+// `data`; throws LexiconError naming `fileName` at the first check it fails.
+void checkFile(const unsigned char* data, std::size_t size, const std::string& fileName,
+               LexiconState& state) {
+  if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+    refuse(fileName, "it is not a compiled grilex word list");
+  }
+  if (size < kLexiconHeaderSize) {
+    refuse(fileName, "it is truncated: it has " + std::to_string(size) +
+                         " bytes, fewer than the header's " + std::to_string(kLexiconHeaderSize));
+  }
+  const auto version = readLittle(data + kVersionAt, 4);
+  if (version != LEXICON_VERSION) {
+    refuse(fileName, "it is a compiled word list of version " + std::to_string(version) +
+                         "; this grilex reads version " + std::to_string(LEXICON_VERSION));
+  }
+  if (readLittle(data + kHeaderSizeAt, 4) != kLexiconHeaderSize ||
+      readLittle(data + kReservedAt, 4) != 0) {
+    refuse(fileName, "it is corrupt: its header is not that of version 1");
+  }
+  bool latin = readLittle(data + kLetterCountAt, 4) == NUM_CHARS;
+  for (std::size_t slot = 0; slot < kAlphabetSlots; ++slot) {
+    const std::uint64_t letter = readLittle(data + kAlphabetAt + 4 * slot, 4);
+    latin = latin && letter == (slot < NUM_CHARS ? 'a' + slot : 0);
+  }
+  if (!latin) {
+    refuse(fileName,
+           "its words are of an alphabet other than a to z, which this grilex cannot read yet");
+  }
+  const std::uint64_t nodeCount = readLittle(data + kNodeCountAt, 8);
+  const std::uint64_t wordCount = readLittle(data + kWordCountAt, 8);
+  if (nodeCount == 0 || nodeCount > std::numeric_limits<std::uint32_t>::max()) {
+    refuse(fileName, "it is corrupt: its header gives " + std::to_string(nodeCount) + " nodes");
+  }
+  const std::uint64_t expected = kLexiconHeaderSize + 8 * nodeCount;
+  if (size != expected) {
+    refuse(fileName, std::string(size < expected ? "it is truncated" : "it is corrupt") +
+                         ": it has " + std::to_string(size) + " bytes where its header gives " +
+                         std::to_string(expected));
+  }
+
+  // One pass over the nodes takes the checksum and checks the structure: a
+  // mask of letters and the word bit only, and each node's children the next
+  // ones not yet taken, after the node itself. Then every node but the root
+  // is the child of exactly one node before it, and every child lies inside
+  // the array.
+  const unsigned char* nodeBytes = data + kLexiconHeaderSize;
+  std::uint64_t hash = headerChecksum(data);
+  std::uint64_t nextChild = 1;
+  std::uint64_t words = 0;
+  std::size_t badNode = SIZE_MAX;
+  std::string badWhat;
+  for (std::size_t i = 0; i < nodeCount; ++i) {
+    const std::uint64_t word = wordAt(nodeBytes + 8 * i);
+    hash = fnvStep(hash, word);
+    const auto mask = static_cast<std::uint32_t>(word);
+    const auto first = static_cast<std::uint32_t>(word >> 32);
+    const std::uint32_t children = countBits(mask & kLetterBits);
+    if (badNode == SIZE_MAX) {
+      if ((mask & ~(kLetterBits | kWordBit)) != 0) {
+        badNode = i;
+        badWhat = "has bits that stand for no letter";
+      } else if (first != nextChild || (children > 0 && first <= i)) {
+        badNode = i;
+        badWhat = "does not have its children where the next ones lie";
+      }
+    }
+    nextChild += children;
+    words += mask >> 31;
+  }
+  if (hash != wordAt(data + kChecksumAt)) {
+    refuse(fileName, "it is corrupt: its checksum does not match its contents");
+  }
+  if (badNode != SIZE_MAX) refuse(fileName, corruptNode(badNode, badWhat));
+  if (nextChild != nodeCount) {
+    refuse(fileName, "it is corrupt: its nodes have " + std::to_string(nextChild - 1) +
+                         " children where " + std::to_string(nodeCount - 1) +
+                         " nodes follow the root");
+  }
+  if (words != wordCount || wordCount > static_cast<std::uint64_t>(INT_MAX)) {
+    refuse(fileName, "it is corrupt: its header gives " + std::to_string(wordCount) +
+                         " words where its nodes end " + std::to_string(words));
+  }
+  for (std::size_t slot = 0; slot < kAlphabetSlots; ++slot) {
+    const std::uint64_t count = readLittle(data + kLetterCountsAt + 8 * slot, 8);
+    if (slot < NUM_CHARS) {
+      state.letterCounts[slot] = count;
+    } else if (count != 0) {
+      refuse(fileName, "it is corrupt: it counts letters past the alphabet");
+    }
+  }
+  state.nodeCount = static_cast<std::size_t>(nodeCount);
+  state.wordCount = static_cast<int>(wordCount);
+  if (kLittleEndian) {
+    state.nodes = reinterpret_cast<const PackedNode*>(nodeBytes);
+    return;
+  }
+  state.owned.resize(state.nodeCount);
+  for (std::size_t i = 0; i < state.nodeCount; ++i) {
+    const std::uint64_t word = wordAt(nodeBytes + 8 * i);
+    state.owned[i] =
+        PackedNode{static_cast<std::uint32_t>(word), static_cast<std::uint32_t>(word >> 32)};
+  }
+  state.nodes = state.owned.data();
+}
+
+std::string systemReason(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+// Reads all of `in`, a file that cannot be mapped, into `buffer`, stopping
+// one byte past what its header says it holds, so that an endless file ends
+// the read; returns the bytes read.
+std::size_t readWhole(std::istream& in, std::vector<std::uint64_t>& buffer,
+                      const std::string& fileName) {
+  std::size_t size = 0;
+  std::size_t limit = kLexiconHeaderSize;
+  bool sized = false;
+  for (;;) {
+    if (buffer.size() * 8 < limit + 1)
+      buffer.resize(std::max(limit + 8, buffer.size() * 2) / 8 + 1);
+    auto* bytes = reinterpret_cast<char*>(buffer.data());
+    in.read(bytes + size, static_cast<std::streamsize>(limit + 1 - size));
+    size += static_cast<std::size_t>(in.gcount());
+    if (in.bad()) refuse(fileName, systemReason("it cannot be read", errno != 0 ? errno : EIO));
+    if (!in) return size;
+    if (size > limit && sized) return size;
+    if (!sized && size >= kLexiconHeaderSize) {
+      sized = true;
+      const auto* header = reinterpret_cast<const unsigned char*>(bytes);
+      const std::uint64_t nodes = readLittle(header + kNodeCountAt, 8);
+      // A count past the largest would fail the checks anyway; read no
+      // further than the header then.
+      if (std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
+          nodes <= std::numeric_limits<std::uint32_t>::max()) {
+        limit = kLexiconHeaderSize + static_cast<std::size_t>(8 * nodes);
+      }
+      if (size > limit) return size;
+    }
+  }
+}
+
+}  // namespace
+
+detail::LexiconState::~LexiconState() {
+#if defined(GRILEX_LEXICON_MMAP)
+  if (mapping != nullptr) munmap(mapping, mappingSize);
+#endif
+}
+
+std::vector<PackedNode> detail::PackTrie(const Dictionary& dictionary) {
+  const Node* root = dictionary.Root();
+  // Two passes. The first walks each subtree of the root depth first in
+  // letter order, which for a sorted word list is the order the dictionary
+  // made its nodes in, so it reads memory front to back; it keeps each node's
+  // mask and depth. The second lays the nodes out level by level, so that
+  // the short prefixes every search walks share cache lines, each node's
+  // children side by side.
+  const std::uint32_t rootMask = maskOf(root);
+  std::vector<const Node*> tops;
+  for (std::uint32_t left = rootMask & kLetterBits; left != 0; left &= left - 1) {
+    tops.push_back(root->children[lowestBit(left)]);
+  }
+  std::vector<Subtree> parts(tops.size());
+  walkSubtrees(tops, dictionary.WordCount(), parts);
+
+  std::vector<std::size_t> levelSizes{1};
+  std::size_t nodeCount = 1;
+  for (const Subtree& part : parts) {
+    if (levelSizes.size() < part.levelSizes.size()) levelSizes.resize(part.levelSizes.size(), 0);
+    for (std::size_t depth = 1; depth < part.levelSizes.size(); ++depth) {
+      levelSizes[depth] += part.levelSizes[depth];
+    }
+    nodeCount += part.masks.size();
+  }
+  if (nodeCount > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("the trie has too many nodes to pack");
+  }
+
+  // `blockEnd[d]`: where the next block of children at depth d goes;
+  // `nextChild[d]`: the place of the next node met at depth d, a child of the
+  // last node met at depth d - 1, since the walk meets a node's children in
+  // letter order with only their own descendants between them.
+  std::vector<std::uint32_t> blockEnd(levelSizes.size() + 1, 0);
+  for (std::size_t depth = 0; depth < levelSizes.size(); ++depth) {
+    blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
+  }
+  std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
+  std::vector<PackedNode> nodes(nodeCount);
+  const auto place = [&](std::uint32_t mask, std::size_t depth) {
+    const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
+    const std::uint32_t first = blockEnd[depth + 1];
+    blockEnd[depth + 1] += countBits(mask & kLetterBits);
+    nextChild[depth + 1] = first;
+    nodes[at] = PackedNode{mask, first};
+  };
+  place(rootMask, 0);
+  for (const Subtree& part : parts) {
+    for (std::size_t i = 0; i < part.masks.size(); ++i) place(part.masks[i], part.depths[i]);
+  }
+  return nodes;
+}
+
+Lexicon detail::LexiconFromBytes(const void* data, std::size_t size, const std::string& fileName) {
+  auto state = std::make_shared<LexiconState>();
+  state->buffer.resize(size / 8 + 1);
+  if (size > 0) std::memcpy(state->buffer.data(), data, size);
+  checkFile(reinterpret_cast<const unsigned char*>(state->buffer.data()), size, fileName, *state);
+  return Lexicon(std::move(state));
+}
+
+Lexicon::Lexicon() : Lexicon(Dictionary()) {}
+
+Lexicon::Lexicon(const Dictionary& dictionary) {
+  auto made = std::make_shared<LexiconState>();
+  made->owned = detail::PackTrie(dictionary);
+  made->nodes = made->owned.data();
+  made->nodeCount = made->owned.size();
+  made->wordCount = dictionary.WordCount();
+  made->letterCounts = countLetters(made->nodes, made->nodeCount);
+  state = std::move(made);
+}
+
+Lexicon::Lexicon(std::shared_ptr<const detail::LexiconState> from) : state(std::move(from)) {}
+
+Lexicon Lexicon::Load(const std::string& fileName) {
+  auto loaded = std::make_shared<LexiconState>();
+#if defined(GRILEX_LEXICON_MMAP)
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) refuse(fileName, systemReason("it cannot be opened", errno));
+  struct stat about {};
+  if (fstat(fd, &about) != 0) {
+    const int error = errno;
+    close(fd);
+    refuse(fileName, systemReason("it cannot be read", error));
+  }
+  if (S_ISDIR(about.st_mode)) {
+    close(fd);
+    refuse(fileName, "it is a folder");
+  }
+  if (S_ISREG(about.st_mode) && about.st_size > 0) {
+    const auto size = static_cast<std::size_t>(about.st_size);
+    // Populated at once: the checks read every page anyway, and faulting
+    // them in one by one costs more than the read.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) refuse(fileName, systemReason("it cannot be mapped", errno));
+    loaded->mapping = mapped;
+    loaded->mappingSize = size;
+    checkFile(static_cast<const unsigned char*>(mapped), size, fileName, *loaded);
+    return Lexicon(std::move(loaded));
+  }
+  close(fd);
+#endif
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) refuse(fileName, systemReason("it cannot be opened", errno != 0 ? errno : EIO));
+  const std::size_t size = readWhole(in, loaded->buffer, fileName);
+  checkFile(reinterpret_cast<const unsigned char*>(loaded->buffer.data()), size, fileName, *loaded);
+  return Lexicon(std::move(loaded));
+}
+
+bool Lexicon::IsCompiled(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  char start[sizeof kMagic] = {};
+  return in.read(start, sizeof start) && std::memcmp(start, kMagic, sizeof kMagic) == 0;
+}
+
+bool Lexicon::Save(const std::string& fileName) const {
+  std::vector<unsigned char> header(kLexiconHeaderSize, 0);
+  std::memcpy(header.data(), kMagic, sizeof kMagic);
+  writeLittle(&header[kVersionAt], LEXICON_VERSION, 4);
+  writeLittle(&header[kHeaderSizeAt], kLexiconHeaderSize, 4);
+  writeLittle(&header[kLetterCountAt], NUM_CHARS, 4);
+  for (std::size_t slot = 0; slot < NUM_CHARS; ++slot) {
+    writeLittle(&header[kAlphabetAt + 4 * slot], 'a' + slot, 4);
+    writeLittle(&header[kLetterCountsAt + 8 * slot], state->letterCounts[slot], 8);
+  }
+  writeLittle(&header[kWordCountAt], static_cast<std::uint64_t>(state->wordCount), 8);
+  writeLittle(&header[kNodeCountAt], state->nodeCount, 8);
+  std::vector<unsigned char> body(8 * state->nodeCount);
+  std::uint64_t hash = headerChecksum(header.data());
+  for (std::size_t i = 0; i < state->nodeCount; ++i) {
+    const PackedNode node = state->nodes[i];
+    const std::uint64_t word = std::uint64_t{node.first} << 32 | node.mask;
+    writeLittle(&body[8 * i], word, 8);
+    hash = fnvStep(hash, word);
+  }
+  writeLittle(&header[kChecksumAt], hash, 8);
+
+  FileReplacement file(fileName);
+  file.Stream().write(reinterpret_cast<const char*>(header.data()),
+                      static_cast<std::streamsize>(header.size()));
+  file.Stream().write(reinterpret_cast<const char*>(body.data()),
+                      static_cast<std::streamsize>(body.size()));
+  return file.Commit();
+}
+
+int Lexicon::WordCount() const { return state->wordCount; }
+
+std::size_t Lexicon::NodeCount() const { return state->nodeCount; }
+
+std::size_t Lexicon::FileSize() const { return kLexiconHeaderSize + 8 * state->nodeCount; }
+
+bool Lexicon::Mapped() const { return state->mapping != nullptr; }
+
+bool Lexicon::Contains(std::string_view word) const {
+  const PackedNode* nodes = state->nodes;
+  std::uint32_t node = 0;
+  for (const char c : word) {
+    if (c < 'a' || c > 'z') return false;
+    const std::uint32_t bit = std::uint32_t{1} << (c - 'a');
+    const PackedNode here = nodes[node];
+    if ((here.mask & bit) == 0) return false;
+    node = here.first + countBits(here.mask & (bit - 1));
+  }
+  return (nodes[node].mask & kWordBit) != 0;
+}
+
+const LetterWeights& Lexicon::LetterCounts() const { return state->letterCounts; }
+
+}  // namespace grilex
