@@ -441,8 +441,16 @@ grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOption
 }
 
 std::string FindDictionary(const DictionaryOptions& options) {
-  if (!options.file.empty()) return options.file;
   std::error_code error;
+  if (!options.file.empty()) {
+    const std::string& name = options.file;
+    if (name.find('/') == std::string::npos &&
+        fs::symlink_status(name, error).type() == fs::file_type::not_found) {
+      const fs::path system = fs::path(SYSTEM_DICTIONARIES) / name;
+      if (fs::is_regular_file(system, error)) return system.string();
+    }
+    return name;
+  }
   const fs::file_status here = fs::symlink_status("dictionary.txt", error);
   if (here.type() != fs::file_type::not_found) {
     if (error) {
@@ -450,15 +458,21 @@ std::string FindDictionary(const DictionaryOptions& options) {
     }
     return "dictionary.txt";
   }
+  // The compiled list first, as it loads in a fraction of the time; the text
+  // when a build or an install has none.
   std::vector<fs::path> shipped;
   const std::string self = programPath();
   if (!self.empty()) {
-    shipped.push_back((fs::path(self).parent_path() / ".." / "share" / "grilex" / "words.txt")
-                          .lexically_normal());
+    const fs::path share = fs::path(self).parent_path() / ".." / "share" / "grilex";
+    shipped.push_back((share / "words.txt").lexically_normal());
+    shipped.push_back((share / "words.glx").lexically_normal());
   }
   shipped.emplace_back(GRILEX_SHIPPED_WORDS);
-  for (const fs::path& candidate : shipped) {
-    if (fs::exists(candidate, error)) return candidate.string();
+  shipped.emplace_back(GRILEX_SHIPPED_LEXICON);
+  for (std::size_t i = 0; i + 1 < shipped.size(); i += 2) {
+    for (const fs::path& candidate : {shipped[i + 1], shipped[i]}) {
+      if (fs::exists(candidate, error)) return candidate.string();
+    }
   }
   throw CliError{STATUS_FAILED,
                  "no dictionary: there is no dictionary.txt here and no shipped "
@@ -466,14 +480,11 @@ std::string FindDictionary(const DictionaryOptions& options) {
                      shipped.front().string() + "; name one with -d FILE"};
 }
 
-void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
-  loaded.file = FindDictionary(options);
-  const std::string& file = loaded.file;
+namespace {
+
+// Reads the text word list `file` into `words`, as LoadDictionary describes.
+void loadText(const DictionaryOptions& options, const std::string& file, Dictionary& words) {
   const std::string name = "dictionary " + grilex::Escaped(file);
-  std::error_code error;
-  if (fs::is_directory(file, error)) {
-    throw CliError{STATUS_FAILED, "cannot read " + name + ": it is a folder"};
-  }
   std::filebuf in;
   errno = 0;
   if (in.open(file, std::ios::in | std::ios::binary) == nullptr) {
@@ -513,7 +524,7 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
       }
       ++overlong;
     } else {
-      loaded.words.AddWord(std::string(token));
+      words.AddWord(std::string(token));
       continue;
     }
     reader.SkipRest();
@@ -530,6 +541,34 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
     std::cerr << ": " << invalid << " with characters outside a to z, " << overlong << " "
               << longerThanAnyWord() << '\n';
   }
+}
+
+}  // namespace
+
+void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
+  loaded.file = FindDictionary(options);
+  const std::string& file = loaded.file;
+  std::error_code error;
+  if (fs::is_directory(file, error)) {
+    throw CliError{STATUS_FAILED,
+                   "cannot read dictionary " + grilex::Escaped(file) + ": it is a folder"};
+  }
+  // Only a regular file is looked at first: a pipe's first bytes would be
+  // lost to the look.
+  if (fs::is_regular_file(file, error) && grilex::Lexicon::IsCompiled(file)) {
+    try {
+      loaded.words = grilex::Lexicon::Load(file);
+    } catch (const grilex::LexiconError& failure) {
+      throw CliError{STATUS_FAILED,
+                     "cannot read dictionary " + grilex::Escaped(file) + ": " + failure.reason};
+    }
+    return;
+  }
+  // The trie of the text goes once it is packed, so that it is never held
+  // twice.
+  Dictionary words;
+  loadText(options, file, words);
+  loaded.words = grilex::Lexicon(words);
 }
 
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {
