@@ -220,7 +220,8 @@ std::string corruptNode(std::size_t node, const std::string& what) {
 // `data`; throws LexiconError naming `fileName` at the first check it fails.
 void checkFile(const unsigned char* data, std::size_t size, const std::string& fileName,
                LexiconState& state) {
-  if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+  const std::size_t start = std::min(size, sizeof kMagic);
+  if (size == 0 || std::memcmp(data, kMagic, start) != 0) {
     refuse(fileName, "it is not a compiled grilex word list");
   }
   if (size < kLexiconHeaderSize) {
@@ -480,7 +481,9 @@ Lexicon Lexicon::Load(const std::string& fileName) {
 bool Lexicon::IsCompiled(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   char start[sizeof kMagic] = {};
-  return in.read(start, sizeof start) && std::memcmp(start, kMagic, sizeof kMagic) == 0;
+  in.read(start, sizeof start);
+  const auto got = static_cast<std::size_t>(in.gcount());
+  return got > 0 && std::memcmp(start, kMagic, got) == 0;
 }
 
 bool Lexicon::Save(const std::string& fileName) const {

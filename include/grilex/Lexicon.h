@@ -80,7 +80,9 @@ class Lexicon {
   static Lexicon Load(const std::string& fileName);
 
   // True when the file `fileName` starts with the magic of a compiled word
-  // list; false when it does not or cannot be read.
+  // list, or is a part of it cut short (a file so truncated is still one,
+  // to be refused as such); false when it does not, is empty or cannot be
+  // read. The magic's first byte, 0x89, begins no word of a text list.
   static bool IsCompiled(const std::string& fileName);
 
   // Writes the compiled file, replacing `fileName` whole (see
