@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -155,8 +156,9 @@ void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
   }
 }
 
-// Walks each subtree on a few threads when there are many words: the walk
-// waits on memory, and several of them share it better than one.
+// Walks each subtree into the part after its place in `tops`, on a few
+// threads when there are many words: the walk waits on memory, and several
+// of them share it better than one.
 void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
                   std::vector<Subtree>& parts) {
   constexpr int kWordsForThreads = 50000;
@@ -165,7 +167,9 @@ void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
   std::mutex failureLock;
   const auto work = [&] {
     try {
-      for (std::size_t i = next++; i < tops.size(); i = next++) walkSubtree(tops[i], 1, parts[i]);
+      for (std::size_t i = next++; i < tops.size(); i = next++) {
+        walkSubtree(tops[i], 1, parts[i + 1]);
+      }
     } catch (...) {
       const std::lock_guard<std::mutex> hold(failureLock);
       failure = std::current_exception();
@@ -186,6 +190,49 @@ void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
   work();
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+// The nodes of `parts`, each the masks and depths of a depth-first walk in
+// letter order (the first part holding the root, the others whole subtrees
+// of it in letter order), laid out level by level, so that the short
+// prefixes every search walks share cache lines, each node's children side
+// by side.
+std::vector<PackedNode> layOut(const std::vector<Subtree>& parts) {
+  std::vector<std::size_t> levelSizes;
+  std::size_t nodeCount = 0;
+  for (const Subtree& part : parts) {
+    if (levelSizes.size() < part.levelSizes.size()) levelSizes.resize(part.levelSizes.size(), 0);
+    for (std::size_t depth = 0; depth < part.levelSizes.size(); ++depth) {
+      levelSizes[depth] += part.levelSizes[depth];
+    }
+    nodeCount += part.masks.size();
+  }
+  if (nodeCount > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("the trie has too many nodes to pack");
+  }
+
+  // `blockEnd[d]`: where the next block of children at depth d goes;
+  // `nextChild[d]`: the place of the next node met at depth d, a child of the
+  // last node met at depth d - 1, since the walk meets a node's children in
+  // letter order with only their own descendants between them.
+  std::vector<std::uint32_t> blockEnd(levelSizes.size() + 1, 0);
+  for (std::size_t depth = 0; depth < levelSizes.size(); ++depth) {
+    blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
+  }
+  std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
+  std::vector<PackedNode> nodes(nodeCount);
+  for (const Subtree& part : parts) {
+    for (std::size_t i = 0; i < part.masks.size(); ++i) {
+      const std::uint32_t mask = part.masks[i];
+      const std::size_t depth = part.depths[i];
+      const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
+      const std::uint32_t first = blockEnd[depth + 1];
+      blockEnd[depth + 1] += countBits(mask & kLetterBits);
+      nextChild[depth + 1] = first;
+      nodes[at] = PackedNode{mask, first};
+    }
+  }
+  return nodes;
 }
 
 // How often each letter occurs in the words of the trie at `nodes`: each
@@ -372,52 +419,16 @@ std::vector<PackedNode> detail::PackTrie(const Dictionary& dictionary) {
   // Two passes. The first walks each subtree of the root depth first in
   // letter order, which for a sorted word list is the order the dictionary
   // made its nodes in, so it reads memory front to back; it keeps each node's
-  // mask and depth. The second lays the nodes out level by level, so that
-  // the short prefixes every search walks share cache lines, each node's
-  // children side by side.
+  // mask and depth. The second lays the nodes out level by level.
   const std::uint32_t rootMask = maskOf(root);
   std::vector<const Node*> tops;
   for (std::uint32_t left = rootMask & kLetterBits; left != 0; left &= left - 1) {
     tops.push_back(root->children[lowestBit(left)]);
   }
-  std::vector<Subtree> parts(tops.size());
+  std::vector<Subtree> parts(tops.size() + 1);
+  parts[0] = Subtree{{rootMask}, {0}, {1}};
   walkSubtrees(tops, dictionary.WordCount(), parts);
-
-  std::vector<std::size_t> levelSizes{1};
-  std::size_t nodeCount = 1;
-  for (const Subtree& part : parts) {
-    if (levelSizes.size() < part.levelSizes.size()) levelSizes.resize(part.levelSizes.size(), 0);
-    for (std::size_t depth = 1; depth < part.levelSizes.size(); ++depth) {
-      levelSizes[depth] += part.levelSizes[depth];
-    }
-    nodeCount += part.masks.size();
-  }
-  if (nodeCount > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("the trie has too many nodes to pack");
-  }
-
-  // `blockEnd[d]`: where the next block of children at depth d goes;
-  // `nextChild[d]`: the place of the next node met at depth d, a child of the
-  // last node met at depth d - 1, since the walk meets a node's children in
-  // letter order with only their own descendants between them.
-  std::vector<std::uint32_t> blockEnd(levelSizes.size() + 1, 0);
-  for (std::size_t depth = 0; depth < levelSizes.size(); ++depth) {
-    blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
-  }
-  std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
-  std::vector<PackedNode> nodes(nodeCount);
-  const auto place = [&](std::uint32_t mask, std::size_t depth) {
-    const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
-    const std::uint32_t first = blockEnd[depth + 1];
-    blockEnd[depth + 1] += countBits(mask & kLetterBits);
-    nextChild[depth + 1] = first;
-    nodes[at] = PackedNode{mask, first};
-  };
-  place(rootMask, 0);
-  for (const Subtree& part : parts) {
-    for (std::size_t i = 0; i < part.masks.size(); ++i) place(part.masks[i], part.depths[i]);
-  }
-  return nodes;
+  return layOut(parts);
 }
 
 Lexicon detail::LexiconFromBytes(const void* data, std::size_t size, const std::string& fileName) {
@@ -438,6 +449,55 @@ Lexicon::Lexicon(const Dictionary& dictionary) {
   made->wordCount = dictionary.WordCount();
   made->letterCounts = countLetters(made->nodes, made->nodeCount);
   state = std::move(made);
+}
+
+Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
+  for (const std::string_view word : words) {
+    if (word.empty() ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+      throw std::invalid_argument("not a word of the letters a to z: " +
+                                  std::string(word.substr(0, 64)));
+    }
+  }
+  // Most lists come sorted; a check costs far less than a sort.
+  if (!std::is_sorted(words.begin(), words.end())) std::sort(words.begin(), words.end());
+  // The nodes in the order of a depth-first walk in letter order, which is
+  // that of the sorted words: each word adds a node for each letter past
+  // what it shares with the word before. `path[d]`: the node of the current
+  // word's first d letters.
+  Subtree all{{0}, {0}, {1}};
+  std::vector<std::size_t> path{0};
+  std::string_view previous;
+  int wordCount = 0;
+  for (const std::string_view word : words) {
+    if (wordCount > 0 && word == previous) continue;
+    std::size_t shared = 0;
+    while (shared < previous.size() && shared < word.size() && previous[shared] == word[shared]) {
+      ++shared;
+    }
+    path.resize(shared + 1);
+    if (all.levelSizes.size() <= word.size()) all.levelSizes.resize(word.size() + 1, 0);
+    for (std::size_t depth = shared; depth < word.size(); ++depth) {
+      all.masks[path[depth]] |= std::uint32_t{1} << (word[depth] - 'a');
+      path.push_back(all.masks.size());
+      all.masks.push_back(0);
+      all.depths.push_back(static_cast<std::uint32_t>(depth + 1));
+      ++all.levelSizes[depth + 1];
+    }
+    all.masks[path[word.size()]] |= kWordBit;
+    if (wordCount == INT_MAX) throw std::length_error("too many words for a lexicon");
+    ++wordCount;
+    previous = word;
+  }
+  auto made = std::make_shared<LexiconState>();
+  std::vector<Subtree> parts;
+  parts.push_back(std::move(all));
+  made->owned = layOut(parts);
+  made->nodes = made->owned.data();
+  made->nodeCount = made->owned.size();
+  made->wordCount = wordCount;
+  made->letterCounts = countLetters(made->nodes, made->nodeCount);
+  return Lexicon(std::move(made));
 }
 
 Lexicon::Lexicon(std::shared_ptr<const detail::LexiconState> from) : state(std::move(from)) {}

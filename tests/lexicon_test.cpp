@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,34 @@ TEST(LexiconTest, HoldsTheWordsOfItsDictionary) {
   EXPECT_FALSE(empty.Contains(""));
   ASSERT_TRUE(empty.Save(dir.File("empty.glx")));
   EXPECT_EQ(Lexicon::Load(dir.File("empty.glx")).WordCount(), 0);
+}
+
+// Packed straight from words in any order, with repeats, a lexicon is the
+// one packed from their dictionary, byte for byte once written.
+TEST(LexiconTest, FromWordsPacksWhatTheDictionaryPacks) {
+  const TempDir dir;
+  const std::string expected = compiledBytes(dir);
+  std::vector<std::string_view> shuffled(kWords.rbegin(), kWords.rend());
+  shuffled.insert(shuffled.begin() + 2, kWords.begin(), kWords.begin() + 3);
+  ASSERT_TRUE(Lexicon::FromWords(shuffled).Save(dir.File("from-words.glx")));
+  EXPECT_EQ(readFile(dir.File("from-words.glx")), expected);
+
+  const Dictionary shipped(kWordsFile);
+  const std::string list = readFile(kWordsFile);
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = list.find_first_of(" \t\r\n", at);
+    if (end != at) words.push_back(std::string_view(list).substr(at, end - at));
+    at = end == std::string::npos ? list.size() : end + 1;
+  }
+  ASSERT_TRUE(Lexicon::FromWords(words).Save(dir.File("shipped-words.glx")));
+  ASSERT_TRUE(Lexicon(shipped).Save(dir.File("shipped-dictionary.glx")));
+  EXPECT_EQ(readFile(dir.File("shipped-words.glx")), readFile(dir.File("shipped-dictionary.glx")));
+
+  for (const char* bad : {"", "Sea", "don't", "caf\xc3\xa9"}) {
+    EXPECT_THROW(Lexicon::FromWords({"sea", bad}), std::invalid_argument) << bad;
+  }
+  EXPECT_EQ(Lexicon::FromWords({}).WordCount(), 0);
 }
 
 // Read through a pipe, which cannot be mapped, a file is checked alike.

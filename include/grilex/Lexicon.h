@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grilex/Dictionary.h"
 #include "grilex/RandomBoards.h"
@@ -71,6 +72,12 @@ class Lexicon {
   // returns. Throws std::bad_alloc when the packed copy does not fit, and
   // std::length_error when it has more than 2^32 - 1 nodes.
   explicit Lexicon(const Dictionary& dictionary);
+  // The words of `words`, in any order, each of the letters 'a' to 'z';
+  // duplicates count once. Packs them straight from the sorted words, with
+  // no Dictionary between: the quick way from a text list, in a few bytes a
+  // word. Throws std::invalid_argument on a word with another character or
+  // none, and as the constructor above does.
+  static Lexicon FromWords(std::vector<std::string_view> words);
 
   // Maps the compiled file `fileName` (or reads it, when it is not a regular
   // file) and checks it whole. Throws LexiconError when it cannot be opened

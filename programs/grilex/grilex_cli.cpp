@@ -482,8 +482,15 @@ std::string FindDictionary(const DictionaryOptions& options) {
 
 namespace {
 
+// The words of a text list, one after another in `letters`, each ending
+// where the next begins.
+struct TextWords {
+  std::string letters;
+  std::vector<std::size_t> ends;
+};
+
 // Reads the text word list `file` into `words`, as LoadDictionary describes.
-void loadText(const DictionaryOptions& options, const std::string& file, Dictionary& words) {
+void loadText(const DictionaryOptions& options, const std::string& file, TextWords& words) {
   const std::string name = "dictionary " + grilex::Escaped(file);
   std::filebuf in;
   errno = 0;
@@ -524,7 +531,8 @@ void loadText(const DictionaryOptions& options, const std::string& file, Diction
       }
       ++overlong;
     } else {
-      words.AddWord(std::string(token));
+      words.letters.append(token);
+      words.ends.push_back(words.letters.size());
       continue;
     }
     reader.SkipRest();
@@ -564,11 +572,18 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
     }
     return;
   }
-  // The trie of the text goes once it is packed, so that it is never held
-  // twice.
-  Dictionary words;
-  loadText(options, file, words);
-  loaded.words = grilex::Lexicon(words);
+  // Packed straight from the words, which take a few bytes each, rather
+  // than through a Dictionary's trie of 216 bytes a node.
+  TextWords text;
+  loadText(options, file, text);
+  std::vector<std::string_view> words;
+  words.reserve(text.ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : text.ends) {
+    words.emplace_back(text.letters.data() + start, end - start);
+    start = end;
+  }
+  loaded.words = grilex::Lexicon::FromWords(std::move(words));
 }
 
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {
