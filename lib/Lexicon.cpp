@@ -74,12 +74,16 @@ std::uint32_t countBits(std::uint32_t bits) {
 }
 
 int lowestBit(std::uint32_t bits) {
+#if defined(__GNUC__)
+  return __builtin_ctz(bits);
+#else
   int index = 0;
   while ((bits & 1U) == 0) {
     bits >>= 1;
     ++index;
   }
   return index;
+#endif
 }
 
 std::uint64_t readLittle(const unsigned char* at, int bytes) {
@@ -452,43 +456,102 @@ Lexicon::Lexicon(const Dictionary& dictionary) {
 }
 
 Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
-  for (const std::string_view word : words) {
-    if (word.empty() ||
-        !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+  // One pass checks the letters and finds, for each word, how many it shares
+  // with the word before and whether it comes before it.
+  std::vector<std::uint32_t> shared(words.size(), 0);
+  std::vector<std::size_t> runStarts{0};
+  std::size_t letters = 1;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    bool valid = !word.empty();
+    for (const char c : word) valid = valid && c >= 'a' && c <= 'z';
+    if (!valid) {
       throw std::invalid_argument("not a word of the letters a to z: " +
                                   std::string(word.substr(0, 64)));
     }
+    letters += word.size();
+    if (i == 0) continue;
+    const std::string_view before = words[i - 1];
+    const std::size_t both = std::min(word.size(), before.size());
+    std::size_t same = 0;
+    while (same < both && word[same] == before[same]) ++same;
+    shared[i] = static_cast<std::uint32_t>(same);
+    if (same == both ? word.size() < before.size() : word[same] < before[same]) {
+      runStarts.push_back(i);
+    }
   }
-  // Most lists come sorted; a check costs far less than a sort.
-  if (!std::is_sorted(words.begin(), words.end())) std::sort(words.begin(), words.end());
+  // Lists come sorted, or nearly, in a few sorted runs: merging the runs
+  // costs a pass over the words for each doubling of their length, where a
+  // sort from scratch costs some twenty passes.
+  if (runStarts.size() > 1) {
+    while (runStarts.size() > 1) {
+      std::vector<std::size_t> merged;
+      for (std::size_t r = 0; r < runStarts.size(); r += 2) {
+        merged.push_back(runStarts[r]);
+        if (r + 1 == runStarts.size()) break;
+        const std::size_t end = r + 2 < runStarts.size() ? runStarts[r + 2] : words.size();
+        const auto at = [&](std::size_t i) {
+          return words.begin() + static_cast<std::ptrdiff_t>(i);
+        };
+        std::inplace_merge(at(runStarts[r]), at(runStarts[r + 1]), at(end));
+      }
+      runStarts = std::move(merged);
+    }
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const std::size_t both = std::min(words[i].size(), words[i - 1].size());
+      std::size_t same = 0;
+      while (same < both && words[i][same] == words[i - 1][same]) ++same;
+      shared[i] = static_cast<std::uint32_t>(same);
+    }
+  }
+
   // The nodes in the order of a depth-first walk in letter order, which is
   // that of the sorted words: each word adds a node for each letter past
-  // what it shares with the word before. `path[d]`: the node of the current
-  // word's first d letters.
+  // what it shares with the word before. `path` holds the nodes of the
+  // current word's letters, each with the words at and below it so far;
+  // once the walk leaves a node, all of them are known, and each passed
+  // through the node's letter.
   Subtree all{{0}, {0}, {1}};
-  std::vector<std::size_t> path{0};
-  std::string_view previous;
-  int wordCount = 0;
-  for (const std::string_view word : words) {
-    if (wordCount > 0 && word == previous) continue;
-    std::size_t shared = 0;
-    while (shared < previous.size() && shared < word.size() && previous[shared] == word[shared]) {
-      ++shared;
+  // Room for a node a letter, the most there can be: pages never touched
+  // cost nothing, and the walk then never copies what it has made.
+  all.masks.reserve(letters);
+  all.depths.reserve(letters);
+  struct Step {
+    std::size_t node;
+    std::uint64_t words;
+    int slot;
+  };
+  std::vector<Step> path{{0, 0, -1}};
+  LetterWeights letterCounts{};
+  const auto leave = [&](std::size_t depth) {
+    while (path.size() > depth + 1) {
+      const Step done = path.back();
+      path.pop_back();
+      letterCounts[static_cast<std::size_t>(done.slot)] += done.words;
+      path.back().words += done.words;
     }
-    path.resize(shared + 1);
+  };
+  int wordCount = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    const std::size_t same = shared[i];
+    if (i > 0 && same == word.size() && same == words[i - 1].size()) continue;
+    leave(same);
     if (all.levelSizes.size() <= word.size()) all.levelSizes.resize(word.size() + 1, 0);
-    for (std::size_t depth = shared; depth < word.size(); ++depth) {
-      all.masks[path[depth]] |= std::uint32_t{1} << (word[depth] - 'a');
-      path.push_back(all.masks.size());
+    for (std::size_t depth = same; depth < word.size(); ++depth) {
+      const int slot = word[depth] - 'a';
+      all.masks[path.back().node] |= std::uint32_t{1} << slot;
+      path.push_back({all.masks.size(), 0, slot});
       all.masks.push_back(0);
       all.depths.push_back(static_cast<std::uint32_t>(depth + 1));
       ++all.levelSizes[depth + 1];
     }
-    all.masks[path[word.size()]] |= kWordBit;
+    all.masks[path.back().node] |= kWordBit;
+    ++path.back().words;
     if (wordCount == INT_MAX) throw std::length_error("too many words for a lexicon");
     ++wordCount;
-    previous = word;
   }
+  leave(0);
   auto made = std::make_shared<LexiconState>();
   std::vector<Subtree> parts;
   parts.push_back(std::move(all));
@@ -496,7 +559,7 @@ Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
   made->nodes = made->owned.data();
   made->nodeCount = made->owned.size();
   made->wordCount = wordCount;
-  made->letterCounts = countLetters(made->nodes, made->nodeCount);
+  made->letterCounts = letterCounts;
   return Lexicon(std::move(made));
 }
 

@@ -482,6 +482,9 @@ std::string FindDictionary(const DictionaryOptions& options) {
 
 namespace {
 
+// The most bytes of a text list reserved for its words at once.
+constexpr std::uintmax_t kReservedListBytes = std::uintmax_t{1} << 30;
+
 // The words of a text list, one after another in `letters`, each ending
 // where the next begins.
 struct TextWords {
@@ -575,6 +578,10 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   // Packed straight from the words, which take a few bytes each, rather
   // than through a Dictionary's trie of 216 bytes a node.
   TextWords text;
+  // As much as the file holds, which is more than its words' letters; a
+  // size the system cannot tell, or past any list, reserves nothing.
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (!error && size <= kReservedListBytes) text.letters.reserve(static_cast<std::size_t>(size));
   loadText(options, file, text);
   std::vector<std::string_view> words;
   words.reserve(text.ends.size());
