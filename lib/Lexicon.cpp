@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -160,34 +161,29 @@ void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
   }
 }
 
-// Walks each subtree into the part after its place in `tops`, on a few
-// threads when there are many words: the walk waits on memory, and several
-// of them share it better than one.
-void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
-                  std::vector<Subtree>& parts) {
-  constexpr int kWordsForThreads = 50000;
+// Runs `task(i)` for each i below `count`, on up to eight threads when
+// `many`: the work of packing a large list waits on memory, and several
+// threads share it better than one. The first exception thrown is rethrown.
+void runTasks(std::size_t count, bool many, const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureLock;
   const auto work = [&] {
     try {
-      for (std::size_t i = next++; i < tops.size(); i = next++) {
-        walkSubtree(tops[i], 1, parts[i + 1]);
-      }
+      for (std::size_t i = next++; i < count; i = next++) task(i);
     } catch (...) {
       const std::lock_guard<std::mutex> hold(failureLock);
-      failure = std::current_exception();
-      next = tops.size();
+      if (!failure) failure = std::current_exception();
+      next = count;
     }
   };
   const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helpers =
-      wordCount < kWordsForThreads || cores < 2 ? 0U : std::min(cores, 8U) - 1U;
+  const unsigned helpers = !many || cores < 2 ? 0U : std::min(cores, 8U) - 1U;
   // Room for every thread first: once one runs, nothing may throw past it.
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   try {
-    for (unsigned t = 0; t < helpers && t < tops.size(); ++t) threads.emplace_back(work);
+    for (unsigned t = 0; t < helpers && t + 1 < count; ++t) threads.emplace_back(work);
   } catch (const std::system_error&) {
     // Fewer threads, or none: this one does the rest.
   }
@@ -196,46 +192,58 @@ void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
   if (failure) std::rethrow_exception(failure);
 }
 
+// Lists of this many words or more are packed on several threads.
+constexpr std::size_t kWordsForThreads = 50000;
+
 // The nodes of `parts`, each the masks and depths of a depth-first walk in
-// letter order (the first part holding the root, the others whole subtrees
-// of it in letter order), laid out level by level, so that the short
-// prefixes every search walks share cache lines, each node's children side
-// by side.
-std::vector<PackedNode> layOut(const std::vector<Subtree>& parts) {
-  std::vector<std::size_t> levelSizes;
+// letter order (the first part holding the root alone, the others whole
+// subtrees of it in letter order), laid out level by level, so that the
+// short prefixes every search walks share cache lines, each node's children
+// side by side. A part's nodes of one depth lie together, after those of
+// the parts before it, so that each part is laid out on its own.
+std::vector<PackedNode> layOut(const std::vector<Subtree>& parts, bool many) {
+  std::size_t depths = 0;
   std::size_t nodeCount = 0;
   for (const Subtree& part : parts) {
-    if (levelSizes.size() < part.levelSizes.size()) levelSizes.resize(part.levelSizes.size(), 0);
-    for (std::size_t depth = 0; depth < part.levelSizes.size(); ++depth) {
-      levelSizes[depth] += part.levelSizes[depth];
-    }
+    depths = std::max(depths, part.levelSizes.size());
     nodeCount += part.masks.size();
   }
   if (nodeCount > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("the trie has too many nodes to pack");
   }
-
-  // `blockEnd[d]`: where the next block of children at depth d goes;
-  // `nextChild[d]`: the place of the next node met at depth d, a child of the
-  // last node met at depth d - 1, since the walk meets a node's children in
-  // letter order with only their own descendants between them.
-  std::vector<std::uint32_t> blockEnd(levelSizes.size() + 1, 0);
-  for (std::size_t depth = 0; depth < levelSizes.size(); ++depth) {
-    blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
+  // `starts[p][d]`: where part p's nodes at depth d begin.
+  std::vector<std::vector<std::uint32_t>> starts(parts.size(),
+                                                 std::vector<std::uint32_t>(depths + 1, 0));
+  std::uint32_t at = 0;
+  for (std::size_t depth = 0; depth <= depths; ++depth) {
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      starts[p][depth] = at;
+      if (depth < parts[p].levelSizes.size()) {
+        at += static_cast<std::uint32_t>(parts[p].levelSizes[depth]);
+      }
+    }
   }
-  std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
   std::vector<PackedNode> nodes(nodeCount);
-  for (const Subtree& part : parts) {
+  runTasks(parts.size(), many, [&](std::size_t p) {
+    const Subtree& part = parts[p];
+    // `blockEnd[d]`: where the next block of children at depth d goes;
+    // `nextChild[d]`: the place of the next node met at depth d, a child of
+    // the last node met at depth d - 1, since the walk meets a node's
+    // children in letter order with only their own descendants between
+    // them. The root's children are the tops of the other parts.
+    std::vector<std::uint32_t> blockEnd = starts[p];
+    if (p == 0) blockEnd[1] = 1;
+    std::vector<std::uint32_t> nextChild = blockEnd;
     for (std::size_t i = 0; i < part.masks.size(); ++i) {
       const std::uint32_t mask = part.masks[i];
       const std::size_t depth = part.depths[i];
-      const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
+      const std::uint32_t place = depth == 0 ? 0 : nextChild[depth]++;
       const std::uint32_t first = blockEnd[depth + 1];
       blockEnd[depth + 1] += countBits(mask & kLetterBits);
       nextChild[depth + 1] = first;
-      nodes[at] = PackedNode{mask, first};
+      nodes[place] = PackedNode{mask, first};
     }
-  }
+  });
   return nodes;
 }
 
@@ -431,8 +439,9 @@ std::vector<PackedNode> detail::PackTrie(const Dictionary& dictionary) {
   }
   std::vector<Subtree> parts(tops.size() + 1);
   parts[0] = Subtree{{rootMask}, {0}, {1}};
-  walkSubtrees(tops, dictionary.WordCount(), parts);
-  return layOut(parts);
+  const bool many = static_cast<std::size_t>(dictionary.WordCount()) >= kWordsForThreads;
+  runTasks(tops.size(), many, [&](std::size_t i) { walkSubtree(tops[i], 1, parts[i + 1]); });
+  return layOut(parts, many);
 }
 
 Lexicon detail::LexiconFromBytes(const void* data, std::size_t size, const std::string& fileName) {
@@ -455,110 +464,191 @@ Lexicon::Lexicon(const Dictionary& dictionary) {
   state = std::move(made);
 }
 
-Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
-  // One pass checks the letters and finds, for each word, how many it shares
-  // with the word before and whether it comes before it.
-  std::vector<std::uint32_t> shared(words.size(), 0);
-  std::vector<std::size_t> runStarts{0};
-  std::size_t letters = 1;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    bool valid = !word.empty();
-    for (const char c : word) valid = valid && c >= 'a' && c <= 'z';
-    if (!valid) {
-      throw std::invalid_argument("not a word of the letters a to z: " +
-                                  std::string(word.substr(0, 64)));
-    }
-    letters += word.size();
-    if (i == 0) continue;
-    const std::string_view before = words[i - 1];
-    const std::size_t both = std::min(word.size(), before.size());
-    std::size_t same = 0;
-    while (same < both && word[same] == before[same]) ++same;
-    shared[i] = static_cast<std::uint32_t>(same);
-    if (same == both ? word.size() < before.size() : word[same] < before[same]) {
-      runStarts.push_back(i);
-    }
-  }
-  // Lists come sorted, or nearly, in a few sorted runs: merging the runs
-  // costs a pass over the words for each doubling of their length, where a
-  // sort from scratch costs some twenty passes.
-  if (runStarts.size() > 1) {
-    while (runStarts.size() > 1) {
-      std::vector<std::size_t> merged;
-      for (std::size_t r = 0; r < runStarts.size(); r += 2) {
-        merged.push_back(runStarts[r]);
-        if (r + 1 == runStarts.size()) break;
-        const std::size_t end = r + 2 < runStarts.size() ? runStarts[r + 2] : words.size();
-        const auto at = [&](std::size_t i) {
-          return words.begin() + static_cast<std::ptrdiff_t>(i);
-        };
-        std::inplace_merge(at(runStarts[r]), at(runStarts[r + 1]), at(end));
-      }
-      runStarts = std::move(merged);
-    }
-    for (std::size_t i = 1; i < words.size(); ++i) {
-      const std::size_t both = std::min(words[i].size(), words[i - 1].size());
-      std::size_t same = 0;
-      while (same < both && words[i][same] == words[i - 1][same]) ++same;
-      shared[i] = static_cast<std::uint32_t>(same);
-    }
-  }
+namespace {
 
-  // The nodes in the order of a depth-first walk in letter order, which is
-  // that of the sorted words: each word adds a node for each letter past
-  // what it shares with the word before. `path` holds the nodes of the
-  // current word's letters, each with the words at and below it so far;
-  // once the walk leaves a node, all of them are known, and each passed
-  // through the node's letter.
-  Subtree all{{0}, {0}, {1}};
+// The words of a sorted list that start with one letter, walked depth first
+// into `out` as PackTrie walks a subtree: each word adds a node for each
+// letter past what it shares with the word before. `path` holds the nodes
+// of the current word's letters, each with the words at and below it so
+// far; once the walk leaves a node all of them are known, and each passed
+// through the node's letter. Returns the number of distinct words.
+std::size_t walkWords(const std::string_view* words, std::size_t count, Subtree& out,
+                      LetterWeights& letterCounts) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < count; ++i) letters += words[i].size();
   // Room for a node a letter, the most there can be: pages never touched
   // cost nothing, and the walk then never copies what it has made.
-  all.masks.reserve(letters);
-  all.depths.reserve(letters);
+  out.masks.reserve(letters);
+  out.depths.reserve(letters);
   struct Step {
     std::size_t node;
     std::uint64_t words;
     int slot;
   };
-  std::vector<Step> path{{0, 0, -1}};
-  LetterWeights letterCounts{};
+  std::vector<Step> path;
   const auto leave = [&](std::size_t depth) {
-    while (path.size() > depth + 1) {
+    while (path.size() > depth) {
       const Step done = path.back();
       path.pop_back();
       letterCounts[static_cast<std::size_t>(done.slot)] += done.words;
-      path.back().words += done.words;
+      if (!path.empty()) path.back().words += done.words;
     }
   };
-  int wordCount = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
+  std::size_t distinct = 0;
+  std::string_view before;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::string_view word = words[i];
-    const std::size_t same = shared[i];
-    if (i > 0 && same == word.size() && same == words[i - 1].size()) continue;
+    const std::size_t both = std::min(word.size(), before.size());
+    std::size_t same = 0;
+    while (same < both && word[same] == before[same]) ++same;
+    if (same == word.size() && same == before.size()) continue;
     leave(same);
-    if (all.levelSizes.size() <= word.size()) all.levelSizes.resize(word.size() + 1, 0);
+    if (out.levelSizes.size() <= word.size()) out.levelSizes.resize(word.size() + 1, 0);
     for (std::size_t depth = same; depth < word.size(); ++depth) {
       const int slot = word[depth] - 'a';
-      all.masks[path.back().node] |= std::uint32_t{1} << slot;
-      path.push_back({all.masks.size(), 0, slot});
-      all.masks.push_back(0);
-      all.depths.push_back(static_cast<std::uint32_t>(depth + 1));
-      ++all.levelSizes[depth + 1];
+      if (!path.empty()) out.masks[path.back().node] |= std::uint32_t{1} << slot;
+      path.push_back({out.masks.size(), 0, slot});
+      out.masks.push_back(0);
+      out.depths.push_back(static_cast<std::uint32_t>(depth + 1));
+      ++out.levelSizes[depth + 1];
     }
-    all.masks[path.back().node] |= kWordBit;
+    out.masks[path.back().node] |= kWordBit;
     ++path.back().words;
-    if (wordCount == INT_MAX) throw std::length_error("too many words for a lexicon");
-    ++wordCount;
+    ++distinct;
+    before = word;
   }
   leave(0);
+  return distinct;
+}
+
+// True when `word` has a character and only the letters a to z.
+bool isLowerWord(std::string_view word) {
+  bool valid = !word.empty();
+  for (const char c : word) valid = valid && c >= 'a' && c <= 'z';
+  return valid;
+}
+
+}  // namespace
+
+Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
+  const bool many = words.size() >= kWordsForThreads;
+  // The words in a few slices, each checked on its own: its letters, and
+  // where a word comes before the one ahead of it, starting a sorted run.
+  constexpr std::size_t kSlices = 32;
+  const std::size_t sliceSize = (words.size() + kSlices - 1) / kSlices;
+  std::vector<std::vector<std::size_t>> sliceRuns(kSlices);
+  std::vector<std::size_t> badWord(kSlices, SIZE_MAX);
+  runTasks(kSlices, many, [&](std::size_t slice) {
+    const std::size_t begin = std::min(words.size(), slice * sliceSize);
+    const std::size_t end = std::min(words.size(), begin + sliceSize);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!isLowerWord(words[i])) {
+        badWord[slice] = i;
+        return;
+      }
+      if (i > 0 && words[i] < words[i - 1]) sliceRuns[slice].push_back(i);
+    }
+  });
+  for (const std::size_t bad : badWord) {
+    if (bad != SIZE_MAX) {
+      throw std::invalid_argument("not a word of the letters a to z: " +
+                                  std::string(words[bad].substr(0, 64)));
+    }
+  }
+  std::vector<std::size_t> runStarts{0};
+  for (const auto& runs : sliceRuns) runStarts.insert(runStarts.end(), runs.begin(), runs.end());
+  runStarts.push_back(words.size());
+
+  // Lists come sorted, or nearly, in a few sorted runs. The words of each
+  // first letter are gathered from every run and their pieces merged, which
+  // costs a pass over them for each doubling of a piece's length, where a
+  // sort from scratch costs some twenty passes; the letters are merged on
+  // several threads.
+  const auto firstOf = [](std::string_view word) {
+    return static_cast<std::size_t>(word[0] - 'a');
+  };
+  if (runStarts.size() > 2) {
+    const std::size_t runs = runStarts.size() - 1;
+    // `cuts[r][l]`: where the words of run r from letter l on begin.
+    std::vector<std::vector<std::size_t>> cuts(runs, std::vector<std::size_t>(NUM_CHARS + 1));
+    std::vector<std::size_t> letterSizes(NUM_CHARS, 0);
+    for (std::size_t r = 0; r < runs; ++r) {
+      std::size_t i = runStarts[r];
+      for (std::size_t letter = 0; letter <= NUM_CHARS; ++letter) {
+        while (i < runStarts[r + 1] && firstOf(words[i]) < letter) ++i;
+        cuts[r][letter] = i;
+        if (letter > 0) letterSizes[letter - 1] += cuts[r][letter] - cuts[r][letter - 1];
+      }
+    }
+    std::vector<std::string_view> sorted(words.size());
+    std::vector<std::size_t> letterStarts(NUM_CHARS + 1, 0);
+    for (std::size_t letter = 0; letter < NUM_CHARS; ++letter) {
+      letterStarts[letter + 1] = letterStarts[letter] + letterSizes[letter];
+    }
+    runTasks(NUM_CHARS, many, [&](std::size_t letter) {
+      const auto at = [&](std::size_t i) {
+        return sorted.begin() + static_cast<std::ptrdiff_t>(i);
+      };
+      std::vector<std::size_t> pieces;
+      std::size_t to = letterStarts[letter];
+      for (std::size_t r = 0; r < runs; ++r) {
+        if (cuts[r][letter] == cuts[r][letter + 1]) continue;
+        pieces.push_back(to);
+        for (std::size_t i = cuts[r][letter]; i < cuts[r][letter + 1]; ++i) sorted[to++] = words[i];
+      }
+      pieces.push_back(to);
+      while (pieces.size() > 2) {
+        std::vector<std::size_t> merged;
+        for (std::size_t k = 0; k + 1 < pieces.size(); k += 2) {
+          merged.push_back(pieces[k]);
+          if (k + 2 < pieces.size())
+            std::inplace_merge(at(pieces[k]), at(pieces[k + 1]), at(pieces[k + 2]));
+        }
+        if (merged.back() != pieces.back()) merged.push_back(pieces.back());
+        pieces = std::move(merged);
+      }
+    });
+    words = std::move(sorted);
+  }
+
+  // The subtree of each first letter walked on its own, into the part after
+  // the root's.
+  std::vector<std::size_t> letterStarts(NUM_CHARS + 1, words.size());
+  for (std::size_t i = words.size(); i-- > 0;) letterStarts[firstOf(words[i])] = i;
+  for (std::size_t letter = NUM_CHARS; letter-- > 0;) {
+    letterStarts[letter] = std::min(letterStarts[letter], letterStarts[letter + 1]);
+  }
+  std::vector<std::size_t> letters;
+  std::uint32_t rootMask = 0;
+  for (std::size_t letter = 0; letter < NUM_CHARS; ++letter) {
+    if (letterStarts[letter] == letterStarts[letter + 1]) continue;
+    letters.push_back(letter);
+    rootMask |= std::uint32_t{1} << letter;
+  }
+  std::vector<Subtree> parts(letters.size() + 1);
+  parts[0] = Subtree{{rootMask}, {0}, {1}};
+  std::vector<LetterWeights> partCounts(letters.size(), LetterWeights{});
+  std::vector<std::size_t> distinct(letters.size(), 0);
+  runTasks(letters.size(), many, [&](std::size_t k) {
+    const std::size_t letter = letters[k];
+    const std::size_t begin = letterStarts[letter];
+    distinct[k] = walkWords(words.data() + begin, letterStarts[letter + 1] - begin, parts[k + 1],
+                            partCounts[k]);
+  });
+  std::size_t wordCount = 0;
+  LetterWeights letterCounts{};
+  for (std::size_t k = 0; k < letters.size(); ++k) {
+    wordCount += distinct[k];
+    for (std::size_t slot = 0; slot < NUM_CHARS; ++slot) letterCounts[slot] += partCounts[k][slot];
+  }
+  if (wordCount > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("too many words for a lexicon");
+  }
   auto made = std::make_shared<LexiconState>();
-  std::vector<Subtree> parts;
-  parts.push_back(std::move(all));
-  made->owned = layOut(parts);
+  made->owned = layOut(parts, many);
   made->nodes = made->owned.data();
   made->nodeCount = made->owned.size();
-  made->wordCount = wordCount;
+  made->wordCount = static_cast<int>(wordCount);
   made->letterCounts = letterCounts;
   return Lexicon(std::move(made));
 }
