@@ -466,24 +466,46 @@ Lexicon::Lexicon(const Dictionary& dictionary) {
 
 namespace {
 
-// The words of a sorted list that start with one letter, walked depth first
-// into `out` as PackTrie walks a subtree: each word adds a node for each
-// letter past what it shares with the word before. `path` holds the nodes
-// of the current word's letters, each with the words at and below it so
-// far; once the walk leaves a node all of them are known, and each passed
-// through the node's letter. Returns the number of distinct words.
-std::size_t walkWords(const std::string_view* words, std::size_t count, Subtree& out,
-                      LetterWeights& letterCounts) {
-  std::size_t letters = 0;
-  for (std::size_t i = 0; i < count; ++i) letters += words[i].size();
-  // Room for a node a letter, the most there can be: pages never touched
-  // cost nothing, and the walk then never copies what it has made.
-  out.masks.reserve(letters);
-  out.depths.reserve(letters);
+// How many letters `word` shares with the start of `before`.
+std::size_t sharedStart(std::string_view word, std::string_view before) {
+  const std::size_t both = std::min(word.size(), before.size());
+  std::size_t same = 0;
+  while (same < both && word[same] == before[same]) ++same;
+  return same;
+}
+
+// The nodes at each depth of the subtree of the `count` sorted words at
+// `words`, all of one first letter: a word adds one at each depth past what
+// it shares with the word before.
+std::vector<std::uint32_t> levelsOf(const std::string_view* words, std::size_t count) {
+  std::vector<std::uint32_t> levels;
+  std::string_view before;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view word = words[i];
+    const std::size_t same = sharedStart(word, before);
+    if (same == word.size() && same == before.size()) continue;
+    if (levels.size() <= word.size()) levels.resize(word.size() + 1, 0);
+    for (std::size_t depth = same + 1; depth <= word.size(); ++depth) ++levels[depth];
+    before = word;
+  }
+  return levels;
+}
+
+// Puts the nodes of the subtree of the `count` sorted words at `words`, all
+// of one first letter, into `nodes`, its nodes of depth d from `next[d]` on,
+// and returns the number of distinct words. A depth-first walk meets the
+// nodes of each depth in their order in the array, and a node's first child
+// is the next node of the depth below met after it, so each node's place
+// and its first child's are known when it is met; its mask fills in as its
+// children are. `path` holds the nodes of the current word's letters, each
+// with the words at and below it so far; once the walk leaves a node all of
+// them are known, and each passed through the node's letter.
+std::size_t placeWords(const std::string_view* words, std::size_t count, PackedNode* nodes,
+                       std::vector<std::uint32_t> next, LetterWeights& letterCounts) {
   struct Step {
-    std::size_t node;
-    std::uint64_t words;
+    std::uint32_t node;
     int slot;
+    std::uint64_t words;
   };
   std::vector<Step> path;
   const auto leave = [&](std::size_t depth) {
@@ -498,21 +520,17 @@ std::size_t walkWords(const std::string_view* words, std::size_t count, Subtree&
   std::string_view before;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view word = words[i];
-    const std::size_t both = std::min(word.size(), before.size());
-    std::size_t same = 0;
-    while (same < both && word[same] == before[same]) ++same;
+    const std::size_t same = sharedStart(word, before);
     if (same == word.size() && same == before.size()) continue;
     leave(same);
-    if (out.levelSizes.size() <= word.size()) out.levelSizes.resize(word.size() + 1, 0);
     for (std::size_t depth = same; depth < word.size(); ++depth) {
       const int slot = word[depth] - 'a';
-      if (!path.empty()) out.masks[path.back().node] |= std::uint32_t{1} << slot;
-      path.push_back({out.masks.size(), 0, slot});
-      out.masks.push_back(0);
-      out.depths.push_back(static_cast<std::uint32_t>(depth + 1));
-      ++out.levelSizes[depth + 1];
+      const std::uint32_t node = next[depth + 1]++;
+      nodes[node] = PackedNode{0, next[depth + 2]};
+      if (!path.empty()) nodes[path.back().node].mask |= std::uint32_t{1} << slot;
+      path.push_back({node, slot, 0});
     }
-    out.masks[path.back().node] |= kWordBit;
+    nodes[path.back().node].mask |= kWordBit;
     ++path.back().words;
     ++distinct;
     before = word;
@@ -625,15 +643,40 @@ Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
     letters.push_back(letter);
     rootMask |= std::uint32_t{1} << letter;
   }
-  std::vector<Subtree> parts(letters.size() + 1);
-  parts[0] = Subtree{{rootMask}, {0}, {1}};
+  // Each letter's subtree is counted, then placed, on its own: its nodes
+  // of one depth lie together, after those of the letters before it.
+  std::vector<std::vector<std::uint32_t>> levels(letters.size());
+  runTasks(letters.size(), many, [&](std::size_t k) {
+    const std::size_t begin = letterStarts[letters[k]];
+    levels[k] = levelsOf(words.data() + begin, letterStarts[letters[k] + 1] - begin);
+  });
+  std::size_t depths = 1;
+  for (const auto& level : levels) depths = std::max(depths, level.size());
+  // `starts[k][d]`: where the nodes of depth d of letter k's subtree begin,
+  // up to depth `depths` + 1, where none are.
+  std::vector<std::vector<std::uint32_t>> starts(letters.size(),
+                                                 std::vector<std::uint32_t>(depths + 2, 0));
+  std::uint64_t at = 1;
+  for (std::size_t depth = 1; depth <= depths + 1; ++depth) {
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      starts[k][depth] = static_cast<std::uint32_t>(at);
+      if (depth < levels[k].size()) at += levels[k][depth];
+      if (at > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("the trie has too many nodes to pack");
+      }
+    }
+  }
+  auto made = std::make_shared<LexiconState>();
+  // Every node is written below, each by the thread of its letter, which
+  // then meets its pages first.
+  made->placed.reset(new PackedNode[static_cast<std::size_t>(at)]);
+  made->placed[0] = PackedNode{rootMask, 1};
   std::vector<LetterWeights> partCounts(letters.size(), LetterWeights{});
   std::vector<std::size_t> distinct(letters.size(), 0);
   runTasks(letters.size(), many, [&](std::size_t k) {
-    const std::size_t letter = letters[k];
-    const std::size_t begin = letterStarts[letter];
-    distinct[k] = walkWords(words.data() + begin, letterStarts[letter + 1] - begin, parts[k + 1],
-                            partCounts[k]);
+    const std::size_t begin = letterStarts[letters[k]];
+    distinct[k] = placeWords(words.data() + begin, letterStarts[letters[k] + 1] - begin,
+                             made->placed.get(), starts[k], partCounts[k]);
   });
   std::size_t wordCount = 0;
   LetterWeights letterCounts{};
@@ -644,10 +687,8 @@ Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
   if (wordCount > static_cast<std::size_t>(INT_MAX)) {
     throw std::length_error("too many words for a lexicon");
   }
-  auto made = std::make_shared<LexiconState>();
-  made->owned = layOut(parts, many);
-  made->nodes = made->owned.data();
-  made->nodeCount = made->owned.size();
+  made->nodes = made->placed.get();
+  made->nodeCount = static_cast<std::size_t>(at);
   made->wordCount = static_cast<int>(wordCount);
   made->letterCounts = letterCounts;
   return Lexicon(std::move(made));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ struct LexiconState {
   int wordCount = 0;
   LetterWeights letterCounts{};
 
-  // Where `nodes` lies: in `owned`, in `buffer` (a whole file read into
-  // memory, header included) or in the mapping of a file.
+  // Where `nodes` lies: in `owned`, in `placed` (filled node by node on
+  // several threads, so not cleared first), in `buffer` (a whole file read
+  // into memory, header included) or in the mapping of a file.
   std::vector<PackedNode> owned;
+  std::unique_ptr<PackedNode[]> placed;
   std::vector<std::uint64_t> buffer;
   void* mapping = nullptr;
   std::size_t mappingSize = 0;

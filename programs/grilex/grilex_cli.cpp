@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <streambuf>
@@ -482,14 +483,29 @@ std::string FindDictionary(const DictionaryOptions& options) {
 
 namespace {
 
-// The most bytes of a text list reserved for its words at once.
-constexpr std::uintmax_t kReservedListBytes = std::uintmax_t{1} << 30;
+// The words of a text list, in blocks that never move, so that the view of
+// each word taken as it is read stays good.
+class TextWords {
+ public:
+  void Add(std::string_view word) {
+    if (word.size() > room_) {
+      room_ = std::max(kBlock, word.size());
+      blocks_.emplace_back(new char[room_]);
+      next_ = blocks_.back().get();
+    }
+    std::copy(word.begin(), word.end(), next_);
+    views.emplace_back(next_, word.size());
+    next_ += word.size();
+    room_ -= word.size();
+  }
 
-// The words of a text list, one after another in `letters`, each ending
-// where the next begins.
-struct TextWords {
-  std::string letters;
-  std::vector<std::size_t> ends;
+  std::vector<std::string_view> views;
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
 };
 
 // Reads the text word list `file` into `words`, as LoadDictionary describes.
@@ -534,8 +550,7 @@ void loadText(const DictionaryOptions& options, const std::string& file, TextWor
       }
       ++overlong;
     } else {
-      words.letters.append(token);
-      words.ends.push_back(words.letters.size());
+      words.Add(token);
       continue;
     }
     reader.SkipRest();
@@ -578,19 +593,15 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   // Packed straight from the words, which take a few bytes each, rather
   // than through a Dictionary's trie of 216 bytes a node.
   TextWords text;
-  // As much as the file holds, which is more than its words' letters; a
-  // size the system cannot tell, or past any list, reserves nothing.
+  // Room for as many words as the file could hold, a letter and a space
+  // each, when its size is known, up to a bound far past any real list:
+  // pages never touched cost nothing, and the views then never move as they
+  // are added.
+  constexpr std::uintmax_t kMostReserved = std::uintmax_t{1} << 24;
   const std::uintmax_t size = fs::file_size(file, error);
-  if (!error && size <= kReservedListBytes) text.letters.reserve(static_cast<std::size_t>(size));
+  if (!error) text.views.reserve(static_cast<std::size_t>(std::min(size / 2 + 1, kMostReserved)));
   loadText(options, file, text);
-  std::vector<std::string_view> words;
-  words.reserve(text.ends.size());
-  std::size_t start = 0;
-  for (const std::size_t end : text.ends) {
-    words.emplace_back(text.letters.data() + start, end - start);
-    start = end;
-  }
-  loaded.words = grilex::Lexicon::FromWords(std::move(words));
+  loaded.words = grilex::Lexicon::FromWords(std::move(text.views));
 }
 
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {
