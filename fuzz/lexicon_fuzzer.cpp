@@ -2,7 +2,8 @@
 // trip. Any input is either refused with LexiconError or accepted, and then
 // every search over it stays inside its nodes (the sanitizers of a fuzzing
 // build say so) and finds only words the lexicon contains, each with a path
-// that spells it. Small word sets compiled, written and loaded again hold
+// that spells it. Small word sets compiled (from a Dictionary, and straight
+// from the words as given, to the same bytes), written and loaded again hold
 // the same words, letter counts and search results as their dictionary.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LexiconDetail.h"
@@ -84,8 +86,10 @@ void loadAnyBytes(const std::uint8_t* data, std::size_t size) {
 
 void roundTrip(FuzzedDataProvider& input) {
   std::set<std::string> words;
+  std::vector<std::string> given;
   Dictionary dictionary;
   const int count = input.ConsumeIntegralInRange(0, 40);
+  given.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     std::string word;
     const int length = input.ConsumeIntegralInRange(1, 8);
@@ -94,9 +98,16 @@ void roundTrip(FuzzedDataProvider& input) {
       word += static_cast<char>('a' + input.ConsumeIntegralInRange(0, 5));
     words.insert(word);
     dictionary.AddWord(word);
+    given.push_back(word);
   }
   const std::string path = grilex_fuzz::ScratchFile("words.glx");
   FUZZ_CHECK(grilex::Lexicon(dictionary).Save(path));
+  // Packed straight from the words as given, repeats and all, the file is
+  // the same.
+  const std::string fromWords = grilex_fuzz::ScratchFile("from-words.glx");
+  FUZZ_CHECK(grilex::Lexicon::FromWords(std::vector<std::string_view>(given.begin(), given.end()))
+                 .Save(fromWords));
+  FUZZ_CHECK(grilex_fuzz::ReadFile(fromWords) == grilex_fuzz::ReadFile(path));
   const grilex::Lexicon loaded = grilex::Lexicon::Load(path);
   FUZZ_CHECK(loaded.WordCount() == static_cast<int>(words.size()));
   FUZZ_CHECK(loaded.LetterCounts() == grilex::LetterCounts(dictionary));

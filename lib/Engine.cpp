@@ -15,9 +15,6 @@ namespace {
 
 using Node = Dictionary::Node;
 using detail::BoardTables;
-using detail::kLetterBits;
-using detail::kWordBit;
-using detail::lowestBit;
 using detail::SolutionState;
 
 // Counts the set bits of a mask with plain arithmetic, for processors that

@@ -668,8 +668,9 @@ Lexicon Lexicon::FromWords(std::vector<std::string_view> words) {
   }
   auto made = std::make_shared<LexiconState>();
   // Every node is written below, each by the thread of its letter, which
-  // then meets its pages first.
-  made->placed.reset(new PackedNode[static_cast<std::size_t>(at)]);
+  // then meets its pages first; std::make_unique would clear them all here.
+  const auto nodeCount = static_cast<std::size_t>(at);
+  made->placed.reset(new PackedNode[nodeCount]);  // NOLINT(modernize-make-unique)
   made->placed[0] = PackedNode{rootMask, 1};
   std::vector<LetterWeights> partCounts(letters.size(), LetterWeights{});
   std::vector<std::size_t> distinct(letters.size(), 0);

@@ -125,9 +125,7 @@ std::vector<BadFile> badFiles() {
       {"another alphabet", [](std::string& b) { putLittle(b, kAlphabetAt, 0xE4, 4); },
        "its words are of an alphabet other than a to z, which this grilex cannot read yet"},
       {"a flipped byte in a node",
-       [](std::string& b) {
-         b[kHeaderSize + 8 * 5 + 1] = static_cast<char>(b[kHeaderSize + 41] ^ 4);
-       },
+       [](std::string& b) { b[kHeaderSize + 41] = static_cast<char>(b[kHeaderSize + 41] ^ 4); },
        "it is corrupt: its checksum does not match its contents"},
       {"a flipped byte in the letter counts", [](std::string& b) { b[300] ^= 1; },
        "it is corrupt: its checksum does not match its contents"},
@@ -149,7 +147,7 @@ std::vector<BadFile> badFiles() {
        [](std::string& b) {
          // The root's last child, 'z', points back at itself; the root's
          // children are nodes 1 to 5 (a, l, s, t, z).
-         const std::size_t z = kHeaderSize + 8 * 5;
+         const std::size_t z = kHeaderSize + 40;
          putLittle(b, z + 4, 5, 4);
          resum(b);
        },
