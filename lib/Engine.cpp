@@ -1,14 +1,8 @@
 #include "grilex/Engine.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "EngineDetail.h"
@@ -21,9 +15,6 @@ namespace {
 
 using Node = Dictionary::Node;
 using detail::BoardTables;
-using detail::kLetterBits;
-using detail::kWordBit;
-using detail::lowestBit;
 using detail::SolutionState;
 
 // Counts the set bits of a mask with plain arithmetic, for processors that
@@ -286,144 +277,19 @@ struct DirectTrie {
 
 }  // namespace
 
-namespace {
-
-// The mask of a node's packed copy.
-std::uint32_t maskOf(const Node* node) {
-  std::uint32_t mask = node->isWord ? kWordBit : 0;
-  for (int slot = 0; slot < NUM_CHARS; ++slot) {
-    if (node->children[slot] != nullptr) mask |= std::uint32_t{1} << slot;
-  }
-  return mask;
-}
-
-// The mask and depth of each node of a subtree in the order of a depth-first
-// walk in letter order, and the number of its nodes at each depth.
-struct Subtree {
-  std::vector<std::uint32_t> masks;
-  std::vector<std::uint32_t> depths;
-  std::vector<std::size_t> levelSizes;
-};
-
-void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
-  struct Frame {
-    const Node* node;
-    std::uint32_t childrenLeft;
-  };
-  std::vector<Frame> stack;
-  const auto visit = [&](const Node* node) {
-    const std::uint32_t mask = maskOf(node);
-    const std::size_t depth = topDepth + stack.size();
-    out.masks.push_back(mask);
-    out.depths.push_back(static_cast<std::uint32_t>(depth));
-    if (out.levelSizes.size() <= depth) out.levelSizes.resize(depth + 1, 0);
-    ++out.levelSizes[depth];
-    stack.push_back({node, mask & kLetterBits});
-  };
-  visit(top);
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.childrenLeft == 0) {
-      stack.pop_back();
-      continue;
-    }
-    const int slot = lowestBit(frame.childrenLeft);
-    frame.childrenLeft &= frame.childrenLeft - 1;
-    visit(frame.node->children[slot]);
-  }
-}
-
-// Walks each subtree on a few threads when there are many words: the walk
-// waits on memory, and several of them share it better than one.
-void walkSubtrees(const std::vector<const Node*>& tops, int wordCount,
-                  std::vector<Subtree>& parts) {
-  constexpr int kWordsForThreads = 50000;
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto work = [&] {
-    try {
-      for (std::size_t i = next++; i < tops.size(); i = next++) walkSubtree(tops[i], 1, parts[i]);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failureLock);
-      failure = std::current_exception();
-      next = tops.size();
-    }
-  };
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helpers =
-      wordCount < kWordsForThreads || cores < 2 ? 0U : std::min(cores, 8U) - 1U;
-  // Room for every thread first: once one runs, nothing may throw past it.
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  try {
-    for (unsigned t = 0; t < helpers && t < tops.size(); ++t) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads, or none: this one does the rest.
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
-}
-
-}  // namespace
-
 Engine::Engine(const Dictionary& dictionary, int minimumLength, Trie trie)
     : root(dictionary.Root()), minLength(std::max(1, minimumLength)) {
-  if (trie == Trie::Direct) return;
+  if (trie == Trie::Packed) *this = Engine(Lexicon(dictionary), minLength);
+}
+
+Engine::Engine(const Lexicon& lexicon, int minimumLength)
+    : root(nullptr), minLength(std::max(1, minimumLength)) {
   auto state = std::make_shared<detail::EngineState>();
 #if defined(GRILEX_POPCOUNT_SEARCH)
   state->popcount = static_cast<bool>(__builtin_cpu_supports("popcnt"));
 #endif
-  // Two passes. The first walks each subtree of the root depth first in
-  // letter order, which for a sorted word list is the order the dictionary
-  // made its nodes in, so it reads memory front to back; it keeps each node's
-  // mask and depth. The second lays the nodes out level by level, so that
-  // the short prefixes every search walks share cache lines, each node's
-  // children side by side.
-  const std::uint32_t rootMask = maskOf(root);
-  std::vector<const Node*> tops;
-  for (std::uint32_t left = rootMask & kLetterBits; left != 0; left &= left - 1) {
-    tops.push_back(root->children[lowestBit(left)]);
-  }
-  std::vector<Subtree> parts(tops.size());
-  walkSubtrees(tops, dictionary.WordCount(), parts);
-
-  std::vector<std::size_t> levelSizes{1};
-  std::size_t nodeCount = 1;
-  for (const Subtree& part : parts) {
-    if (levelSizes.size() < part.levelSizes.size()) levelSizes.resize(part.levelSizes.size(), 0);
-    for (std::size_t depth = 1; depth < part.levelSizes.size(); ++depth) {
-      levelSizes[depth] += part.levelSizes[depth];
-    }
-    nodeCount += part.masks.size();
-  }
-  if (nodeCount > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("the trie has too many nodes to pack");
-  }
-
-  // `blockEnd[d]`: where the next block of children at depth d goes;
-  // `nextChild[d]`: the place of the next node met at depth d, a child of the
-  // last node met at depth d - 1, since the walk meets a node's children in
-  // letter order with only their own descendants between them.
-  std::vector<std::uint32_t> blockEnd(levelSizes.size() + 1, 0);
-  for (std::size_t depth = 0; depth < levelSizes.size(); ++depth) {
-    blockEnd[depth + 1] = blockEnd[depth] + static_cast<std::uint32_t>(levelSizes[depth]);
-  }
-  std::vector<std::uint32_t> nextChild(levelSizes.size() + 1, 0);
-  std::vector<detail::PackedNode>& nodes = state->nodes;
-  nodes.resize(nodeCount);
-  const auto place = [&](std::uint32_t mask, std::size_t depth) {
-    const std::uint32_t at = depth == 0 ? 0 : nextChild[depth]++;
-    const std::uint32_t first = blockEnd[depth + 1];
-    blockEnd[depth + 1] += PortableBits::Count(mask & kLetterBits);
-    nextChild[depth + 1] = first;
-    nodes[at] = detail::PackedNode{mask, first};
-  };
-  place(rootMask, 0);
-  for (const Subtree& part : parts) {
-    for (std::size_t i = 0; i < part.masks.size(); ++i) place(part.masks[i], part.depths[i]);
-  }
+  state->lexicon = lexicon.state;
+  state->nodes = lexicon.state->nodes;
   packed = std::move(state);
 }
 

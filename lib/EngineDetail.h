@@ -1,4 +1,4 @@
-// The engine's private state: the packed trie, the tables a search reads for
+// The engine's private state: the lexicon it searches, the tables a search reads for
 // the board, and the buffers a solution keeps between searches. Not
 // installed, so that the search can change its layout without changing what
 // users of the library compile against; only the engine's own files and its
@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "LexiconDetail.h"
 #include "grilex/Dictionary.h"
 #include "grilex/Engine.h"
 #include "grilex/Rules.h"
@@ -22,31 +24,18 @@ namespace grilex::detail {
 constexpr int SlotOf(char letter) { return letter - 'a'; }
 constexpr char LetterOf(int slot) { return static_cast<char>('a' + slot); }
 
-// Bits 0 to 25 of a packed node's mask: its children, one bit a letter.
-constexpr std::uint32_t kLetterBits = (std::uint32_t{1} << NUM_CHARS) - 1;
-// Bit 31 of a packed node's mask: the node ends a word.
-constexpr std::uint32_t kWordBit = std::uint32_t{1} << 31;
-static_assert((kLetterBits & kWordBit) == 0, "the word bit lies past the letters");
-
 // The points of a word of `length` letters.
 constexpr int PointsFor(std::size_t length) {
   constexpr int kPoints[9] = {0, 0, 0, 1, 1, 2, 3, 5, 11};
   return kPoints[std::min(length, std::size_t{8})];
 }
 
-// A node of the packed trie: bit i of `mask` is set when the node has a
-// child for the letter of slot i, and kWordBit when it ends a word. Its
-// children lie side by side in letter order from `first`.
-struct PackedNode {
-  std::uint32_t mask;
-  std::uint32_t first;
-};
-
-// What a packed engine holds: its copy of the trie, the root at node 0 and
-// each level of the trie after the one above it, and which build of the
-// search suits this processor.
+// What a packed engine holds: the lexicon whose nodes it searches, the root
+// at node 0 and each level of the trie after the one above it, and which
+// build of the search suits this processor.
 struct EngineState {
-  std::vector<PackedNode> nodes;
+  std::shared_ptr<const LexiconState> lexicon;
+  const PackedNode* nodes = nullptr;
   bool popcount = false;
 };
 

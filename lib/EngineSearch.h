@@ -284,7 +284,7 @@ template <class Bits>
 void SolvePacked(const EngineState& state, int minLength, SolutionState& out,
                  std::uint64_t maxSteps) {
   const auto length = static_cast<std::size_t>(minLength);
-  const PackedTrie<Bits> trie{state.nodes.data()};
+  const PackedTrie<Bits> trie{state.nodes};
   if (out.board.singleLetters) {
     Walk<PackedTrie<Bits>, true>{trie, out.board, out, length, maxSteps}.Start(maxSteps);
   } else {

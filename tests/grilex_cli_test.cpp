@@ -266,12 +266,14 @@ TEST(GrilexCliTest, EverySizeMatchesTheReference) {
 
 TEST(GrilexCliTest, DictionaryChoice) {
   const TempDir dir;
-  // No dictionary.txt: the shipped list, found beside the program.
+  // No dictionary.txt: the shipped list, found beside the program compiled,
+  // with the words of the text it was compiled from.
   Json result = Json::parse(solved(dir, {kBuiltIn, "--format", "json"}));
   const std::string shipped = result["dictionary"];
-  EXPECT_NE(shipped.find("share/grilex/words.txt"), std::string::npos) << shipped;
-  EXPECT_EQ(readFile(shipped), readFile(kWordsFile));
+  EXPECT_NE(shipped.find("share/grilex/words.glx"), std::string::npos) << shipped;
   EXPECT_GT(result["count"], 100);
+  result["dictionary"] = kWordsFile;
+  EXPECT_EQ(result, Json::parse(solved(dir, {kBuiltIn, "-d", kWordsFile, "--format", "json"})));
   // dictionary.txt in the working folder wins over it.
   dir.Write("dictionary.txt", "sal\n");
   result = Json::parse(solved(dir, {kBuiltIn, "--format", "json"}));

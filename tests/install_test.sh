@@ -14,23 +14,32 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/grilex bin/Basic_Grilex_Solver share/grilex/words.txt share/man/man1/grilex.1 \
+for file in bin/grilex bin/Basic_Grilex_Solver share/grilex/words.txt share/grilex/words.glx \
+  share/man/man1/grilex.1 \
   include/grilex/Engine.h include/grilex/Dictionary.h lib/cmake/grilex/grilexConfig.cmake; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
 # The public headers and nothing else: the engine's internals stay private.
 headers=$(cd "$prefix/include/grilex" && ls)
-[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h FileReplacement.h Grilex.h PathBoard.h RandomBoards.h Rules.h)" ] ||
+[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h FileReplacement.h Grilex.h Lexicon.h PathBoard.h RandomBoards.h Rules.h)" ] ||
   { echo "installed headers are not the public ones: $headers"; exit 1; }
 
 mkdir "$work/run"
 cd "$work/run"
 json=$("$prefix/bin/grilex" --format json auconlniosaemaie)
-shipped=$(realpath "$prefix/share/grilex/words.txt")
+shipped=$(realpath "$prefix/share/grilex/words.glx")
 grep -qF "\"dictionary\":\"$shipped\"" <<<"$json" || { echo "shipped list not used: $json"; exit 1; }
 expected=$("$prefix/bin/grilex" --format list --sort found auconlniosaemaie)
 [ -n "$expected" ] || { echo "no words found"; exit 1; }
+# Without the compiled list, the text beside it, with the same words.
+mv "$prefix/share/grilex/words.glx" "$work/words.glx"
+json=$("$prefix/bin/grilex" --format json auconlniosaemaie)
+shipped=$(realpath "$prefix/share/grilex/words.txt")
+grep -qF "\"dictionary\":\"$shipped\"" <<<"$json" || { echo "shipped text not used: $json"; exit 1; }
+[ "$("$prefix/bin/grilex" --format list --sort found auconlniosaemaie)" = "$expected" ] ||
+  { echo "the shipped text and the compiled list give other words"; exit 1; }
+mv "$work/words.glx" "$prefix/share/grilex/words.glx"
 
 cmake -S "$source/tests/install" -B "$work/consumer" -G "$generator" \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

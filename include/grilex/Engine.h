@@ -18,6 +18,7 @@
 
 #include "grilex/Dictionary.h"
 #include "grilex/Grilex.h"
+#include "grilex/Lexicon.h"
 
 namespace grilex {
 
@@ -111,14 +112,18 @@ class Engine {
   // trie and costs nothing to set up: the choice for one board or a few.
   // `Packed` first copies the trie into a compact array of 8 bytes a node,
   // level by level, which searches faster but takes a pass over the whole
-  // trie to build: the choice for many boards. Copies of a packed engine
-  // share its copy of the trie.
+  // trie to build: the choice for many boards, or none at all when the words
+  // come as a Lexicon. Copies of a packed engine share its copy of the trie.
   enum class Trie { Direct, Packed };
 
   // Searches `dictionary`, which must outlive the engine and not change while
   // it is in use, for words of at least `minLength` letters (at least 1).
   // Throws std::bad_alloc when the packed copy does not fit in memory.
   explicit Engine(const Dictionary& dictionary, int minimumLength = 3, Trie trie = Trie::Direct);
+  // Searches the packed trie of `lexicon` as a packed engine does, with
+  // nothing to build; the engine keeps the lexicon's nodes, mapped or not,
+  // for as long as it or a copy of it lives.
+  explicit Engine(const Lexicon& lexicon, int minimumLength = 3);
 
   int MinLength() const { return minLength; }
 

@@ -115,8 +115,7 @@ int RunBatch(int argc, char** argv) {
 
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
-    const grilex::Engine engine(loaded.words, dictionaryOptions.minLength,
-                                grilex::Engine::Trie::Packed);
+    const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
     const bool json = format == "json";
     std::vector<grilex::Solution> solutions(static_cast<std::size_t>(jobs));
     std::vector<std::vector<int>> orders(static_cast<std::size_t>(jobs));

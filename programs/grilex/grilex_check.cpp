@@ -24,10 +24,6 @@ std::string lowered(std::string word) {
   return word;
 }
 
-bool allLetters(const std::string& word) {
-  return std::all_of(word.begin(), word.end(), grilex::IsLetter);
-}
-
 // The widest the column of words is padded to; a longer word is written
 // whole, but the others are not padded to it.
 constexpr std::size_t kMaxColumn = 32;
@@ -105,7 +101,7 @@ int RunCheck(int argc, char** argv) {
       } else if (static_cast<int>(word.size()) < dictionaryOptions.minLength) {
         reason =
             "too short (fewer than " + std::to_string(dictionaryOptions.minLength) + " letters)";
-      } else if (!allLetters(word) || !loaded.words.IsWord(word)) {
+      } else if (!loaded.words.Contains(word)) {
         reason = "not in the dictionary";
       } else if (onBoard.count(word) == 0) {
         reason = "not on the board";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -466,8 +467,16 @@ grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOption
 }
 
 std::string FindDictionary(const DictionaryOptions& options) {
-  if (!options.file.empty()) return options.file;
   std::error_code error;
+  if (!options.file.empty()) {
+    const std::string& name = options.file;
+    if (name.find('/') == std::string::npos &&
+        fs::symlink_status(name, error).type() == fs::file_type::not_found) {
+      const fs::path system = fs::path(SYSTEM_DICTIONARIES) / name;
+      if (fs::is_regular_file(system, error)) return system.string();
+    }
+    return name;
+  }
   const fs::file_status here = fs::symlink_status("dictionary.txt", error);
   if (here.type() != fs::file_type::not_found) {
     if (error) {
@@ -475,15 +484,21 @@ std::string FindDictionary(const DictionaryOptions& options) {
     }
     return "dictionary.txt";
   }
+  // The compiled list first, as it loads in a fraction of the time; the text
+  // when a build or an install has none.
   std::vector<fs::path> shipped;
   const std::string self = programPath();
   if (!self.empty()) {
-    shipped.push_back((fs::path(self).parent_path() / ".." / "share" / "grilex" / "words.txt")
-                          .lexically_normal());
+    const fs::path share = fs::path(self).parent_path() / ".." / "share" / "grilex";
+    shipped.push_back((share / "words.txt").lexically_normal());
+    shipped.push_back((share / "words.glx").lexically_normal());
   }
   shipped.emplace_back(GRILEX_SHIPPED_WORDS);
-  for (const fs::path& candidate : shipped) {
-    if (fs::exists(candidate, error)) return candidate.string();
+  shipped.emplace_back(GRILEX_SHIPPED_LEXICON);
+  for (std::size_t i = 0; i + 1 < shipped.size(); i += 2) {
+    for (const fs::path& candidate : {shipped[i + 1], shipped[i]}) {
+      if (fs::exists(candidate, error)) return candidate.string();
+    }
   }
   throw CliError{STATUS_FAILED,
                  "no dictionary: there is no dictionary.txt here and no shipped "
@@ -491,14 +506,36 @@ std::string FindDictionary(const DictionaryOptions& options) {
                      shipped.front().string() + "; name one with -d FILE"};
 }
 
-void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
-  loaded.file = FindDictionary(options);
-  const std::string& file = loaded.file;
-  const std::string name = "dictionary " + grilex::Escaped(file);
-  std::error_code error;
-  if (fs::is_directory(file, error)) {
-    throw CliError{STATUS_FAILED, "cannot read " + name + ": it is a folder"};
+namespace {
+
+// The words of a text list, in blocks that never move, so that the view of
+// each word taken as it is read stays good.
+class TextWords {
+ public:
+  void Add(std::string_view word) {
+    if (word.size() > room_) {
+      room_ = std::max(kBlock, word.size());
+      blocks_.emplace_back(new char[room_]);
+      next_ = blocks_.back().get();
+    }
+    std::copy(word.begin(), word.end(), next_);
+    views.emplace_back(next_, word.size());
+    next_ += word.size();
+    room_ -= word.size();
   }
+
+  std::vector<std::string_view> views;
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
+// Reads the text word list `file` into `words`, as LoadDictionary describes.
+void loadText(const DictionaryOptions& options, const std::string& file, TextWords& words) {
+  const std::string name = "dictionary " + grilex::Escaped(file);
   std::filebuf in;
   errno = 0;
   if (in.open(file, std::ios::in | std::ios::binary) == nullptr) {
@@ -538,7 +575,7 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
       }
       ++overlong;
     } else {
-      loaded.words.AddWord(std::string(token));
+      words.Add(token);
       continue;
     }
     reader.SkipRest();
@@ -555,6 +592,41 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
     std::cerr << ": " << invalid << " with characters outside a to z, " << overlong << " "
               << longerThanAnyWord() << '\n';
   }
+}
+
+}  // namespace
+
+void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
+  loaded.file = FindDictionary(options);
+  const std::string& file = loaded.file;
+  std::error_code error;
+  if (fs::is_directory(file, error)) {
+    throw CliError{STATUS_FAILED,
+                   "cannot read dictionary " + grilex::Escaped(file) + ": it is a folder"};
+  }
+  // Only a regular file is looked at first: a pipe's first bytes would be
+  // lost to the look.
+  if (fs::is_regular_file(file, error) && grilex::Lexicon::IsCompiled(file)) {
+    try {
+      loaded.words = grilex::Lexicon::Load(file);
+    } catch (const grilex::LexiconError& failure) {
+      throw CliError{STATUS_FAILED,
+                     "cannot read dictionary " + grilex::Escaped(file) + ": " + failure.reason};
+    }
+    return;
+  }
+  // Packed straight from the words, which take a few bytes each, rather
+  // than through a Dictionary's trie of 216 bytes a node.
+  TextWords text;
+  // Room for as many words as the file could hold, a letter and a space
+  // each, when its size is known, up to a bound far past any real list:
+  // pages never touched cost nothing, and the views then never move as they
+  // are added.
+  constexpr std::uintmax_t kMostReserved = std::uintmax_t{1} << 24;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (!error) text.views.reserve(static_cast<std::size_t>(std::min(size / 2 + 1, kMostReserved)));
+  loadText(options, file, text);
+  loaded.words = grilex::Lexicon::FromWords(std::move(text.views));
 }
 
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {

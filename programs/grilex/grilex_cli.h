@@ -17,6 +17,7 @@
 
 #include "grilex/Dictionary.h"
 #include "grilex/Engine.h"
+#include "grilex/Lexicon.h"
 
 namespace grilex_cli {
 
@@ -60,6 +61,7 @@ int RunSolve(int argc, char** argv);
 int RunCheck(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 int RunRandom(int argc, char** argv);
+int RunCompile(int argc, char** argv);
 
 // "1 word", "2 words": `count` and `word`, with an "s" unless count is 1.
 std::string Plural(long long count, const char* word);
@@ -92,7 +94,10 @@ void ResolveSize(BoardOptions& options);
 
 // Options that choose and filter the dictionary.
 struct DictionaryOptions {
-  std::string file;  // empty: dictionary.txt here, else the shipped list
+  // A compiled word list or a text one; a NAME that is no file here but is
+  // one in /usr/share/dict takes that. Empty: dictionary.txt here, else the
+  // shipped list.
+  std::string file;
   bool lenient = false;
   int minLength = 3;
 };
@@ -182,24 +187,33 @@ grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptio
 grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options,
                        TokenReader& typed);
 
-// The dictionary of a run and the file it came from.
+// Where -d NAME looks for a NAME that is not a file in the working folder:
+// the word lists of Debian's packages (wamerican, wngerman, ...).
+constexpr const char* SYSTEM_DICTIONARIES = "/usr/share/dict";
+
+// The dictionary of a run, packed, and the file it came from.
 struct LoadedDictionary {
-  Dictionary words;
+  grilex::Lexicon words;
   std::string file;
 };
 
-// The file named with -d; else "dictionary.txt" in the working directory when
-// there is one (a dictionary.txt that cannot be told about, such as a link
-// in a loop, is an error, not passed over); else the shipped word list,
-// ../share/grilex/words.txt beside the program (installed and in the build
-// tree alike).
+// The file named with -d, or SYSTEM_DICTIONARIES/NAME when NAME, a name
+// without a "/", is no file here and is one there; else "dictionary.txt" in
+// the working directory when there is one (a dictionary.txt that cannot be
+// told about, such as a link in a loop, is an error, not passed over); else
+// the shipped word list beside the program (installed and in the build tree
+// alike): compiled, ../share/grilex/words.glx, else the text,
+// ../share/grilex/words.txt.
 std::string FindDictionary(const DictionaryOptions& options);
 
-// Loads the dictionary FindDictionary names. Throws CliError with
-// STATUS_FAILED when it cannot be opened or read to the end, or (unless
-// lenient) holds a word with a character outside a to z or longer than
-// MAX_WORD_LETTERS; lenient loading lowers upper case, skips such words and
-// says on standard error how many it skipped.
+// Loads the dictionary FindDictionary names: a compiled word list (told by
+// its first bytes) is mapped and checked whole; a text list is read into a
+// Dictionary and packed. Throws CliError with STATUS_FAILED when it cannot be
+// opened or read to the end, a compiled list fails a check (see
+// grilex/Lexicon.h), or a text list (unless lenient) holds a word with a
+// character outside a to z or longer than MAX_WORD_LETTERS; lenient loading
+// lowers upper case, skips such words and says on standard error how many it
+// skipped.
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded);
 
 // Parses the command line into `app`, then runs `body`, then flushes standard

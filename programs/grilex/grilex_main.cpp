@@ -28,6 +28,8 @@ const Command kCommands[] = {
      grilex_cli::RunBatch},
     {"random", "random [OPTIONS]            random boards with the dictionary's letter frequencies",
      grilex_cli::RunRandom},
+    {"compile", "compile LIST -o FILE        a word list compiled for grilex to map at once",
+     grilex_cli::RunCompile},
 };
 
 void writeUsage(std::ostream& out) {

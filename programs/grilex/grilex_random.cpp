@@ -82,7 +82,7 @@ int RunRandom(int argc, char** argv) {
     }
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
-    const grilex::LetterWeights weights = grilex::LetterCounts(loaded.words);
+    const grilex::LetterWeights weights = loaded.words.LetterCounts();
     bool anyLetter = false;
     for (const std::uint64_t weight : weights) anyLetter = anyLetter || weight > 0;
     if (!anyLetter) {
@@ -97,9 +97,7 @@ int RunRandom(int argc, char** argv) {
     }
     const grilex::LetterDraw letters(weights);
     // Only drawing until a board holds enough words searches at all.
-    const grilex::Engine engine(
-        loaded.words, dictionaryOptions.minLength,
-        minWords > 0 ? grilex::Engine::Trie::Packed : grilex::Engine::Trie::Direct);
+    const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
     grilex::Solution solution;
     grilex::Random random(seed);
 
