@@ -44,7 +44,7 @@ grilex::Board boardFrom(FuzzedDataProvider& input) {
 }
 
 grilex_fuzz::PlainBoard plain(const grilex::Board& board) {
-  return {board.Rows(), board.Cols(), board.Cells()};
+  return {board.Rows(), board.Cols(), board.Cells(), {}};
 }
 
 // Every word found is in the lexicon, at least `minLength` long, with a path
