@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "InputBuffer.h"
+
 namespace grilex {
 
 // A run of consecutive input lines and what the work made of them.
@@ -55,9 +57,8 @@ struct OrderedRunOptions {
   std::size_t maxLineBytes = std::numeric_limits<std::size_t>::max();
 };
 
-// Splits a stream buffer into lines. It takes from the buffer only what is
-// there already or what one read brings, so that lines typed or piped in
-// slowly are handed on as they come instead of waiting for a full block.
+// Splits a stream buffer into lines, taken from it as ReadReady takes them,
+// so that lines typed or piped in slowly are handed on as they come.
 class LineReader {
  public:
   explicit LineReader(std::streambuf& source) : source_(source) {}
@@ -92,15 +93,8 @@ class LineReader {
 
  private:
   bool fill() {
-    begin_ = end_ = 0;
-    if (std::streambuf::traits_type::eq_int_type(source_.sgetc(),
-                                                 std::streambuf::traits_type::eof()))
-      return false;
-    const std::streamsize ready = std::max<std::streamsize>(source_.in_avail(), 1);
-    const auto wanted =
-        static_cast<std::streamsize>(std::min(static_cast<std::size_t>(ready), buffer_.size()));
-    const std::streamsize got = source_.sgetn(buffer_.data(), wanted);
-    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    begin_ = 0;
+    end_ = ReadReady(source_, buffer_.data(), buffer_.size());
     return end_ > 0;
   }
 

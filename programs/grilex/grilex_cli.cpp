@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "InputBuffer.h"
 #include "Messages.h"
 #include "grilex/Rules.h"
 
@@ -24,8 +25,6 @@ namespace grilex_cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-using Traits = std::char_traits<char>;
 
 using grilex::IsLetter;
 using grilex::IsSpace;
@@ -177,16 +176,7 @@ void TokenReader::guarded(Read read) {
 bool TokenReader::fill() {
   pos_ = end_ = 0;
   if (error_ != 0) return false;
-  guarded([&] {
-    // As much as is there without waiting, and at least one byte.
-    std::streamsize ready = in_.in_avail();
-    if (ready <= 0) {
-      if (Traits::eq_int_type(in_.sgetc(), Traits::eof())) return;
-      ready = std::max<std::streamsize>(in_.in_avail(), 1);
-    }
-    ready = std::min(ready, static_cast<std::streamsize>(buffer_.size()));
-    end_ = static_cast<std::size_t>(std::max<std::streamsize>(in_.sgetn(buffer_.data(), ready), 0));
-  });
+  guarded([&] { end_ = grilex::ReadReady(in_, buffer_.data(), buffer_.size()); });
   return end_ > 0;
 }
 
