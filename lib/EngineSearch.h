@@ -73,20 +73,6 @@ inline unsigned continuingWays(const std::uint32_t* letters, std::uint32_t mask)
 #endif
 }
 
-// The index of the lowest set bit of `bits`, which is not 0.
-inline int lowestBit(unsigned bits) {
-#if defined(__GNUC__)
-  return __builtin_ctz(bits);
-#else
-  int index = 0;
-  while ((bits & 1U) == 0) {
-    bits >>= 1;
-    ++index;
-  }
-  return index;
-#endif
-}
-
 // The engine's packed copy of the trie, one node a number; `Bits::Count`
 // counts the set bits of a mask.
 template <class Bits>
@@ -125,7 +111,7 @@ struct PackedTrie {
       viable |= (free & fits) << k;
     }
     for (unsigned left = viable; left != 0; left &= left - 1) {
-      const int k = lowestBit(left);
+      const int k = LowestBit(left);
       const int neighbour = next[k];
       const Ref kid = board.firstLetter[neighbour] < 0
                           ? node
@@ -148,7 +134,7 @@ struct PackedTrie {
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     for (unsigned left = continuingWays(letters, here.mask); left != 0; left &= left - 1) {
-      const int k = lowestBit(left);
+      const int k = LowestBit(left);
       const Ref kid = here.first + Bits::Count(here.mask & (letters[k] - 1));
       kids[k] = kid;
       const int neighbour = next[k];
@@ -230,7 +216,7 @@ struct Walk {
     }
     const std::uint8_t* next = board.neighbours[cell];
     while (viable != 0) {
-      const int k = lowestBit(viable);
+      const int k = LowestBit(viable);
       viable &= viable - 1;
       Enter(next[k], kids[k], length, depth + 1, used);
     }

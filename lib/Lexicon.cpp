@@ -25,6 +25,7 @@
 
 #include "LexiconDetail.h"
 #include "grilex/FileReplacement.h"
+#include "grilex/Rules.h"
 
 namespace grilex {
 
@@ -71,19 +72,6 @@ std::uint32_t countBits(std::uint32_t bits) {
   std::uint32_t count = 0;
   for (; bits != 0; bits &= bits - 1) ++count;
   return count;
-#endif
-}
-
-int lowestBit(std::uint32_t bits) {
-#if defined(__GNUC__)
-  return __builtin_ctz(bits);
-#else
-  int index = 0;
-  while ((bits & 1U) == 0) {
-    bits >>= 1;
-    ++index;
-  }
-  return index;
 #endif
 }
 
@@ -155,7 +143,7 @@ void walkSubtree(const Node* top, std::uint32_t topDepth, Subtree& out) {
       stack.pop_back();
       continue;
     }
-    const int slot = lowestBit(frame.childrenLeft);
+    const int slot = detail::LowestBit(frame.childrenLeft);
     frame.childrenLeft &= frame.childrenLeft - 1;
     visit(frame.node->children[slot]);
   }
@@ -259,7 +247,7 @@ LetterWeights countLetters(const PackedNode* nodes, std::size_t count) {
     std::uint32_t child = node.first;
     for (std::uint32_t left = node.mask & kLetterBits; left != 0; left &= left - 1, ++child) {
       words += below[child];
-      letters[static_cast<std::size_t>(lowestBit(left))] += below[child];
+      letters[static_cast<std::size_t>(detail::LowestBit(left))] += below[child];
     }
     below[i] = words;
   }
@@ -435,7 +423,7 @@ std::vector<PackedNode> detail::PackTrie(const Dictionary& dictionary) {
   const std::uint32_t rootMask = maskOf(root);
   std::vector<const Node*> tops;
   for (std::uint32_t left = rootMask & kLetterBits; left != 0; left &= left - 1) {
-    tops.push_back(root->children[lowestBit(left)]);
+    tops.push_back(root->children[detail::LowestBit(left)]);
   }
   std::vector<Subtree> parts(tops.size() + 1);
   parts[0] = Subtree{{rootMask}, {0}, {1}};
@@ -541,9 +529,7 @@ std::size_t placeWords(const std::string_view* words, std::size_t count, PackedN
 
 // True when `word` has a character and only the letters a to z.
 bool isLowerWord(std::string_view word) {
-  bool valid = !word.empty();
-  for (const char c : word) valid = valid && c >= 'a' && c <= 'z';
-  return valid;
+  return !word.empty() && std::all_of(word.begin(), word.end(), IsLetter);
 }
 
 }  // namespace

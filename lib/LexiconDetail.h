@@ -31,6 +31,21 @@ struct PackedNode {
 };
 static_assert(sizeof(PackedNode) == 8, "a packed node is two 32-bit numbers, as in the file");
 
+// The index of the lowest set bit of `bits`, which is not 0: the slot of a
+// node's first child in `mask & kLetterBits`, and so on.
+inline int LowestBit(std::uint32_t bits) {
+#if defined(__GNUC__)
+  return __builtin_ctz(bits);
+#else
+  int index = 0;
+  while ((bits & 1U) == 0) {
+    bits >>= 1;
+    ++index;
+  }
+  return index;
+#endif
+}
+
 // The bytes of a compiled file before its nodes.
 constexpr std::size_t kLexiconHeaderSize = 816;
 
