@@ -126,14 +126,18 @@ int RunBatch(int argc, char** argv) {
       result.err.clear();
       result.boards = result.words = result.failed = result.stopped = 0;
       grilex::Solution& solution = solutions[static_cast<std::size_t>(worker)];
+      // One line of standard error about input line `number`.
+      const auto report = [&](long long number, const std::string& message) {
+        result.err += "grilex: " + grilex::FileLine(inputName, number) + ": " + message + '\n';
+      };
       for (std::size_t i = 0; i < chunk.count; ++i) {
         std::string& line = chunk.lines[i];
         const long long number = chunk.firstLine + static_cast<long long>(i);
         if (chunk.Cut(i)) {
           ++result.failed;
-          result.err += "grilex: " + grilex::FileLine(inputName, number) + ": the line is " +
-                        std::to_string(chunk.lengths[i]) + " bytes long; no board is longer than " +
-                        std::to_string(MAX_BOARD_TEXT) + '\n';
+          report(number, "the line is " + std::to_string(chunk.lengths[i]) +
+                             " bytes long; no board is longer than " +
+                             std::to_string(MAX_BOARD_TEXT));
           continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -143,8 +147,7 @@ int RunBatch(int argc, char** argv) {
           engine.Solve(board, solution, maxSteps);
           if (solution.Stopped()) {
             ++result.stopped;
-            result.err += "grilex: " + grilex::FileLine(inputName, number) + ": " +
-                          StoppedAfter(solution.Steps()) + '\n';
+            report(number, StoppedAfter(solution.Steps()));
             continue;
           }
           ++result.boards;
@@ -165,8 +168,7 @@ int RunBatch(int argc, char** argv) {
           result.out += '\n';
         } catch (const CliError& error) {
           ++result.failed;
-          result.err +=
-              "grilex: " + grilex::FileLine(inputName, number) + ": " + error.message + '\n';
+          report(number, error.message);
         }
       }
     };
