@@ -15,7 +15,8 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/grilex bin/Basic_Grilex_Solver share/grilex/words.txt share/grilex/words.glx \
-  share/man/man1/grilex.1 \
+  share/man/man1/grilex.1 share/man/man1/Basic_Grilex_Solver.1 share/bash-completion/completions/grilex \
+  share/zsh/vendor-completions/_grilex share/fish/vendor_completions.d/grilex.fish \
   include/grilex/Engine.h include/grilex/Dictionary.h lib/cmake/grilex/grilexConfig.cmake; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
