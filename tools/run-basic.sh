@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds Basic_Grilex_Solver and runs it in run/, whose dictionary.txt is the
+# Installs what building and running need, builds Basic_Grilex_Solver alone
+# (no tests, no benchmarks) and runs it in run/, whose dictionary.txt is the
 # shipped word list unless a dictionary.txt is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
-bash tools/build.sh
+bash tools/install-deps.sh --run
+GRILEX_BUILD_TARGETS=Basic_Grilex_Solver bash tools/build.sh -DGRILEX_BUILD_TESTS=OFF
 mkdir -p run
 [ -e run/dictionary.txt ] || cp data/words.txt run/dictionary.txt
 cd run
