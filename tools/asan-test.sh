@@ -9,7 +9,8 @@ build=${GRILEX_ASAN_BUILD_DIR:-build-asan}
 # Tests that cannot run under AddressSanitizer: it reserves terabytes of
 # address space, so a `ulimit -v` test cannot start the program at all.
 excluded='MemoryLimitTest\.'
-GRILEX_BUILD_DIR=$build bash tools/build.sh -DGRILEX_ENABLE_ASAN=ON
+# Debug information, so that reports give lines; the default build has none.
+GRILEX_BUILD_DIR=$build bash tools/build.sh -DGRILEX_ENABLE_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 logs=$PWD/$build/sanitizer-logs
 rm -rf "$logs"
 mkdir -p "$logs"

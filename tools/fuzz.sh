@@ -14,7 +14,7 @@ build=${GRILEX_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${GRILEX_FUZZ_SECONDS:-60}
 read -ra targets <<<"${GRILEX_FUZZ_TARGETS:-loader_fuzzer dictionary_fuzzer search_fuzzer engine_fuzzer lexicon_fuzzer notation_fuzzer batch_fuzzer}"
 CXX=${GRILEX_FUZZ_CXX:-clang++} GRILEX_BUILD_DIR=$build bash tools/build.sh \
-  -DGRILEX_BUILD_FUZZERS=ON -DGRILEX_ENABLE_ASAN=ON -DGRILEX_BUILD_TESTS=OFF
+  -DGRILEX_BUILD_FUZZERS=ON -DGRILEX_ENABLE_ASAN=ON -DGRILEX_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

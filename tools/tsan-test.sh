@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${GRILEX_TSAN_BUILD_DIR:-build-tsan}
 werror=OFF
 [ "${GRILEX_WERROR:-0}" = 1 ] && werror=ON
-cmake -S . -B "$build" -DGRILEX_ENABLE_TSAN=ON -DGRILEX_WARNINGS_AS_ERRORS=$werror >/dev/null
+cmake -S . -B "$build" -DGRILEX_ENABLE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRILEX_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build "$build" -j "$(nproc)" --target grilex ordered_run_test grilex_batch_test engine_test
 logs=$PWD/$build/sanitizer-logs
 rm -rf "$logs"
