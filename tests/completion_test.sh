@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The shell completions: bash's completes commands, the options that
 # `grilex COMMAND --help` lists, the values of --format and --sort, and files
-# and /usr/share/dict names after -d; fish's offers the same options; zsh's
-# and fish's files parse. zsh and fish are checked where they are installed.
+# and /usr/share/dict names after -d; fish's offers the same commands and
+# options; zsh's names every option; zsh's and fish's files parse. zsh and
+# fish are run where they are installed.
 # Usage: completion_test.sh GRILEX SOURCE_DIR
 set -euo pipefail
 grilex=$1
@@ -59,10 +60,20 @@ options() {
   "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/[ =:].*//' | tr ',' '\n' | sort -u
 }
 has_fish=$(command -v fish || true)
-for command in solve check batch random compile; do
+commands=$("$grilex" --help | sed -nE 's/^  grilex ([a-z]+) .*/\1/p' | grep -v '^solve$' || true)
+for command in solve $commands; do
+  bash_offers grilex '' | grep -qx "$command" || { echo "bash: grilex lacks the command $command"; status=1; }
+  if [ -n "$has_fish" ]; then
+    fish -c "source $completions/grilex.fish; complete -C 'grilex '" | cut -f1 | grep -qx "$command" ||
+      { echo "fish: grilex lacks the command $command"; status=1; }
+  fi
   wanted=$(options "$command")
   missing=$(comm -23 <(echo "$wanted") <(bash_offers grilex "$command" -))
   [ -z "$missing" ] || { echo "bash: grilex $command - lacks" $missing; status=1; }
+  for option in $wanted; do
+    grep -qE -- "(^|[^-a-z])$option([^-a-z]|\$)" "$completions/_grilex" ||
+      { echo "zsh: _grilex lacks $option of grilex $command"; status=1; }
+  done
   if [ -n "$has_fish" ]; then
     offered=$(fish -c "source $completions/grilex.fish; complete -C 'grilex $command -'" | cut -f1 | sort -u)
     missing=$(comm -23 <(echo "$wanted") <(echo "$offered"))
