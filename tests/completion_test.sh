@@ -68,21 +68,21 @@ for command in solve $commands; do
       { echo "fish: grilex lacks the command $command"; status=1; }
   fi
   wanted=$(options "$command")
-  missing=$(comm -23 <(echo "$wanted") <(bash_offers grilex "$command" -))
-  [ -z "$missing" ] || { echo "bash: grilex $command - lacks" $missing; status=1; }
+  missing=$(comm -23 <(echo "$wanted") <(bash_offers grilex "$command" -) | tr '\n' ' ')
+  [ -z "$missing" ] || { echo "bash: grilex $command - lacks" "$missing"; status=1; }
   for option in $wanted; do
     grep -qE -- "(^|[^-a-z])$option([^-a-z]|\$)" "$completions/_grilex" ||
       { echo "zsh: _grilex lacks $option of grilex $command"; status=1; }
   done
   if [ -n "$has_fish" ]; then
     offered=$(fish -c "source $completions/grilex.fish; complete -C 'grilex $command -'" | cut -f1 | sort -u)
-    missing=$(comm -23 <(echo "$wanted") <(echo "$offered"))
-    [ -z "$missing" ] || { echo "fish: grilex $command - lacks" $missing; status=1; }
+    missing=$(comm -23 <(echo "$wanted") <(echo "$offered") | tr '\n' ' ')
+    [ -z "$missing" ] || { echo "fish: grilex $command - lacks" "$missing"; status=1; }
   fi
 done
 # A board in place of a command takes solve's options.
-missing=$(comm -23 <(options solve) <(bash_offers grilex auconlniosaemaie -))
-[ -z "$missing" ] || { echo "bash: grilex BOARD - lacks" $missing; status=1; }
+missing=$(comm -23 <(options solve) <(bash_offers grilex auconlniosaemaie -) | tr '\n' ' ')
+[ -z "$missing" ] || { echo "bash: grilex BOARD - lacks" "$missing"; status=1; }
 
 if [ -n "$has_fish" ]; then
   fish -n "$completions/grilex.fish" || { echo "fish cannot parse grilex.fish"; status=1; }

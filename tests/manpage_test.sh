@@ -32,8 +32,8 @@ options() {
   "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/[ =:].*//' | tr ',' '\n'
 }
 
-commands=$("$grilex" --help | sed -nE 's/^  grilex ([a-z]+) .*/\1/p' | grep -v '^solve$' || true)
-commands=$(echo solve $commands)
+commands=$("$grilex" --help | sed -nE 's/^  grilex ([a-z]+) .*/\1/p' | grep -v '^solve$' | tr '\n' ' ' || true)
+commands="solve $commands"
 intro=$(part '.SH COMMANDS')
 dictionary=$(part '.SS "Dictionary and board options"')
 for command in $commands; do
@@ -52,5 +52,5 @@ for command in $commands; do
     fi
   done
 done
-[ $status -eq 0 ] && echo "man pages render cleanly and describe every option of: $commands"
+[ $status -eq 0 ] && echo "man pages render cleanly and describe every option of: ${commands% }"
 exit $status

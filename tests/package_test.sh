@@ -32,7 +32,7 @@ for file in bin/grilex bin/Basic_Grilex_Solver share/grilex/words.txt share/gril
 done
 # The programs and their data only: developers build the library from the tree.
 [ ! -e "$root/usr/include" ] && [ ! -e "$root/usr/lib" ] ||
-  { echo "the package holds the library:" $(cd "$root" && find usr/include usr/lib -type f 2>/dev/null); exit 1; }
+  { echo "the package holds the library: $(cd "$root" && find usr/include usr/lib -type f 2>/dev/null)"; exit 1; }
 if command -v readelf >/dev/null; then
   for program in grilex Basic_Grilex_Solver; do
     ! readelf -S "$root/usr/bin/$program" | grep -qE '\.(debug_|symtab)' ||
