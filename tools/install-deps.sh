@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libclang-rt-14-dev
-  clang-format clang-tidy "$@")
+  clang-format clang-tidy libcpp-httplib-dev pkg-config "$@")
 
 missing=()
 for package in "${packages[@]}"; do
