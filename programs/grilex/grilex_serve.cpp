@@ -53,7 +53,7 @@ constexpr std::size_t kMaxWaiting = 64;
 // Seconds a client may take over each read or write of a request before
 // its connection is closed, and an idle kept-alive connection is kept.
 constexpr time_t kTimeout = 5;
-constexpr time_t kKeepAlive = 2;
+constexpr time_t kKeepAlive = 1;
 // Draws of /api/random before it settles for the best board drawn.
 constexpr int kRandomDraws = 200;
 
@@ -442,7 +442,7 @@ int RunServe(int argc, char** argv) {
       "grilex serve");
   std::string host = "127.0.0.1";
   int port = DEFAULT_PORT;
-  int threads = 8;
+  int threads = 16;
   std::vector<std::string> lists;
   bool lenient = false;
   int minLength = 3;
@@ -508,6 +508,12 @@ int RunServe(int argc, char** argv) {
     httplib::Server server;
     const auto poolSize = static_cast<std::size_t>(threads);
     server.new_task_queue = [poolSize] { return new BoundedPool(poolSize); };
+    // SO_REUSEADDR alone: the library's default of SO_REUSEPORT would let a
+    // second server take the same port and share its connections unseen.
+    server.set_socket_options([](socket_t socketFd) {
+      const int yes = 1;
+      setsockopt(socketFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(kMaxBody);
     server.set_read_timeout(kTimeout, 0);
     server.set_write_timeout(kTimeout, 0);
