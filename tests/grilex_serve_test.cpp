@@ -10,7 +10,6 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -26,8 +26,6 @@
 #include <vector>
 
 #include "support/process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,6 +46,7 @@ class Server {
     std::vector<std::string> words = {kGrilex, "serve", "--port", "0"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     int out[2];
@@ -124,7 +123,7 @@ class Server {
 
 Json post(const Server& server, const std::string& path, const Json& body, int expected = 200) {
   httplib::Client client = server.Client();
-  const httplib::Result result = client.Post(path.c_str(), body.dump(), "application/json");
+  const httplib::Result result = client.Post(path, body.dump(), "application/json");
   if (!result) {
     ADD_FAILURE() << path << ": no answer";
     return {};
@@ -135,7 +134,7 @@ Json post(const Server& server, const std::string& path, const Json& body, int e
 
 Json get(const Server& server, const std::string& path, int expected = 200) {
   httplib::Client client = server.Client();
-  const httplib::Result result = client.Get(path.c_str());
+  const httplib::Result result = client.Get(path);
   if (!result) {
     ADD_FAILURE() << path << ": no answer";
     return {};
@@ -295,14 +294,14 @@ TEST_F(ServeTest, BadRequestsGetTheirStatusAndAMessage) {
       {"GET", "/api/solve", "", 405, "POST"},
       {"DELETE", "/api/random", "", 405, "GET"},
       {"POST", "/", "{}", 405, "GET"},
-      {"POST", "/api/solve", std::string(65 * 1024, ' '), 413, "65536"},
+      {"POST", "/api/solve", std::string(std::size_t{65} * 1024, ' '), 413, "65536"},
   };
   for (const Case& c : cases) {
     httplib::Client client = server_->Client();
-    httplib::Result result = std::string(c.method) == "GET" ? client.Get(c.path.c_str())
+    httplib::Result result = std::string(c.method) == "GET" ? client.Get(c.path)
                              : std::string(c.method) == "DELETE"
-                                 ? client.Delete(c.path.c_str())
-                                 : client.Post(c.path.c_str(), c.body, "application/json");
+                                 ? client.Delete(c.path)
+                                 : client.Post(c.path, c.body, "application/json");
     ASSERT_TRUE(result) << c.method << " " << c.path;
     EXPECT_EQ(result->status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 80);
     EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=utf-8")
@@ -350,7 +349,8 @@ int connectTo(int port, bool wait = true) {
 
 void sendAll(int socketFd, const std::string& text) {
   // A connection the server has closed already may refuse the rest.
-  (void)!send(socketFd, text.data(), text.size(), MSG_NOSIGNAL);
+  const ssize_t sent = send(socketFd, text.data(), text.size(), MSG_NOSIGNAL);
+  static_cast<void>(sent);
 }
 
 TEST_F(ServeTest, GarbageHalfRequestsAndAThousandConnectionsLeaveItAnswering) {
@@ -369,12 +369,14 @@ TEST_F(ServeTest, GarbageHalfRequestsAndAThousandConnectionsLeaveItAnswering) {
   // All at once: each connection is started without waiting for the
   // server to take it, then given its garbage as soon as it is taken.
   std::vector<int> sockets;
+  sockets.reserve(1000);
   for (int i = 0; i < 1000; ++i) sockets.push_back(connectTo(server_->Port(), false));
   std::vector<bool> sent(sockets.size(), false);
   std::size_t left = sockets.size();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (left > 0 && std::chrono::steady_clock::now() < until) {
     std::vector<pollfd> waiting;
+    waiting.reserve(sockets.size());
     for (const int socketFd : sockets) waiting.push_back({socketFd, POLLOUT, 0});
     poll(waiting.data(), waiting.size(), 100);
     for (std::size_t i = 0; i < sockets.size(); ++i) {
@@ -396,6 +398,7 @@ TEST_F(ServeTest, ConnectionsThatSayNothingMakeOthersWaitNotFail) {
   // More silent connections than threads, held open: each is dropped once
   // the time for a request has passed, and the request behind them answered.
   std::vector<int> silent;
+  silent.reserve(40);
   for (int i = 0; i < 40; ++i) silent.push_back(connectTo(server_->Port()));
   sendAll(silent.back(), "POST /api/solve HTTP/1.1\r\nContent-Length: 100\r\n\r\n{");
   const Json solved = post(*server_, "/api/solve", {{"board", kBuiltIn}});

@@ -8,12 +8,12 @@
 
 #include <httplib.h>
 #include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -44,7 +44,7 @@ using Json = nlohmann::ordered_json;
 
 // The largest request body: a board and a check of MAX_CHECK_WORDS words of
 // ordinary length fit many times over.
-constexpr std::size_t kMaxBody = 64 * 1024;
+constexpr std::size_t kMaxBody = std::size_t{64} * 1024;
 // The most words one check request may claim.
 constexpr std::size_t kMaxCheckWords = 1000;
 // Connections accepted but not yet taken by a thread; past this the server
@@ -75,7 +75,7 @@ struct ApiError {
 // A fixed number of threads taking connections from a queue of at most
 // kMaxWaiting: when it is full, accepting waits for a free place, so that a
 // flood of connections costs a wait, not memory.
-class BoundedPool : public httplib::TaskQueue {
+class BoundedPool final : public httplib::TaskQueue {
  public:
   explicit BoundedPool(std::size_t threads) {
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
@@ -290,7 +290,7 @@ class Api {
     sendJson(response, body);
   }
 
-  void Dictionaries(const httplib::Request&, httplib::Response& response) const {
+  void Dictionaries(const httplib::Request& /*request*/, httplib::Response& response) const {
     Json list = Json::array();
     for (const auto& served : dictionaries_) {
       list.push_back(Json{{"name", served->name},
@@ -559,13 +559,16 @@ int RunServe(int argc, char** argv) {
     }
     std::cout << "grilex: serving " << urlOf(host, port) << " (Ctrl-C to stop)" << std::endl;
 
-    // A stop before the server runs would be lost, so the watcher waits
-    // for it to run, or for it to have given up.
+    // The watcher looks for a signal ten times a second until the server
+    // has ended; a stop before the server runs would be lost, so it waits
+    // for it to run, or to have given up.
     std::atomic<bool> signalled{false};
     std::atomic<bool> ended{false};
     std::thread watcher([&] {
-      int signalNumber = 0;
-      sigwait(&stopSignals, &signalNumber);
+      const timespec tenth{0, 100000000};
+      while (!ended && sigtimedwait(&stopSignals, nullptr, &tenth) < 0) {
+      }
+      if (ended) return;
       signalled = true;
       while (!server.is_running() && !ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -574,7 +577,6 @@ int RunServe(int argc, char** argv) {
     });
     const bool listened = server.listen_after_bind();
     ended = true;
-    if (!signalled) pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
     if (!listened && !signalled) throw CliError{STATUS_FAILED, "the server stopped on an error"};
   });
