@@ -150,6 +150,7 @@ async function play(page, url) {
   assert.match(claims[1], /^<b>zq<\/b>(not in the dictionary|too short)/);
   assert.strictEqual(claims[2], good.word + "+" + good.points);
   assert.strictEqual(await page.$eval("#score", (s) => s.textContent), "Score: " + good.points);
+  await page.screenshot({path: path.join(outputDir, "play-desktop.png")});
   await page.setViewport({width: 375, height: 800});
   await page.screenshot({path: path.join(outputDir, "play-phone.png"), fullPage: true});
 

@@ -107,6 +107,8 @@ function drawBoard() {
       input.setAttribute("aria-label", "Row " + (row + 1) + ", column " + (col + 1) +
                          (text === "." ? ", blocked" : ""));
       input.readOnly = !!playing;
+      // While playing the board is only read, so Tab goes straight to the word.
+      if (playing) input.tabIndex = -1;
       input.addEventListener("focus", () => input.select());
       input.addEventListener("keydown", (event) => cellKey(event, index, input));
       input.addEventListener("input", (event) => cellInput(event, index, input));
@@ -222,7 +224,7 @@ function lightPath(path) {
     const [x2, y2] = points[i];
     const length = Math.hypot(x2 - x1, y2 - y1) || 1;
     // Each leg stops short of the cell centres, so the arrows sit between letters.
-    const cut = Math.min(length * 0.3, 22);
+    const cut = length * 0.32;
     const line = document.createElementNS(SVG, "line");
     line.setAttribute("x1", x1 + (x2 - x1) * cut / length);
     line.setAttribute("y1", y1 + (y2 - y1) * cut / length);
@@ -307,9 +309,11 @@ function showWords() {
   if (words.length === 0) list.append(el("p", "No words on this board.", "none"));
 }
 
-async function randomBoard() {
+// A drawn board with at least `minWords` words, when one is drawn soon.
+async function randomBoard(minWords) {
   try {
-    const query = new URLSearchParams({size: state.rows + "x" + state.cols, min_words: "20"});
+    const query = new URLSearchParams({size: state.rows + "x" + state.cols,
+                                       min_words: String(minWords)});
     if (dictionary()) query.set("dictionary", dictionary());
     const answer = await api("/api/random?" + query.toString());
     return answer.board;
@@ -328,7 +332,7 @@ function clockText(seconds) {
 
 async function newGame() {
   if (state.game && state.game.running) endGame();
-  const board = await randomBoard();
+  const board = await randomBoard(60);
   if (!board) return;
   let answer;
   try {
@@ -427,7 +431,7 @@ function setMode(play) {
   $("solve-panel").hidden = play;
   $("play-panel").hidden = !play;
   $("notation-form").hidden = play;
-  $("shape").classList.toggle("compact", play);
+  $("random").hidden = play;
   document.body.classList.toggle("play", play);
   if (!play && state.game && state.game.running) endGame();
   clearPath();
@@ -446,8 +450,7 @@ async function start() {
     else solveBoard();
   });
   $("random").addEventListener("click", async () => {
-    if (!$("play-panel").hidden) return newGame();
-    const board = await randomBoard();
+    const board = await randomBoard(20);
     if (board) solveBoard({board, size: state.rows + "x" + state.cols});
   });
   $("order").addEventListener("change", showWords);
