@@ -502,6 +502,10 @@ TEST(ServeLifeTest, ASearchOutOfStepsIsAnErrorNotAShortList) {
   const Json answer = post(server, "/api/solve", {{"board", kBuiltIn}}, 400);
   EXPECT_NE(answer["error"].get<std::string>().find("stopped after 10 steps"), std::string::npos);
   EXPECT_FALSE(answer.contains("words"));
+  // The draws of a random board share one budget.
+  const Json drawn = get(server, "/api/random?min_words=1", 400);
+  EXPECT_NE(drawn["error"].get<std::string>().find("stopped after 10 steps"), std::string::npos);
+  EXPECT_EQ(get(server, "/api/random")["rows"], 4) << "a draw without a search needs no steps";
 }
 
 // solve --show: the board with the path, plain in a pipe, in colour only on

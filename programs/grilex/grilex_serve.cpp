@@ -266,7 +266,10 @@ class Api {
     grilex::Solution solution;
     std::string best;
     int bestCount = -1;
-    for (int draw = 0; draw < kRandomDraws; ++draw) {
+    // The draws of one request share one search budget, so that a list
+    // whose boards all run out of steps costs one budget, not 200.
+    std::uint64_t stepsLeft = maxSteps_;
+    for (int draw = 0; draw < kRandomDraws && stepsLeft > 0; ++draw) {
       std::vector<std::string> cells = served.letters->DrawCells(random, shape.rows * shape.cols);
       for (std::string& cell : cells) {
         if (qu && cell == "q") cell = "qu";
@@ -276,14 +279,17 @@ class Api {
         best = BoardNotation(board);
         break;
       }
-      engine.Solve(board, solution, maxSteps_);
+      engine.Solve(board, solution, stepsLeft);
+      stepsLeft -= solution.Steps();
       if (!solution.Stopped() && solution.Count() > bestCount) {
         best = BoardNotation(board);
         bestCount = solution.Count();
         if (bestCount >= minWords) break;
       }
     }
-    if (best.empty()) throw ApiError{400, "every search of a drawn board ran out of steps"};
+    if (best.empty()) {
+      throw ApiError{400, "no board drawn: the searches of the draws " + StoppedAfter(maxSteps_)};
+    }
     Json body{
         {"board", best}, {"rows", shape.rows}, {"cols", shape.cols}, {"dictionary", served.name}};
     if (minWords > 0) body["count"] = bestCount;
