@@ -195,6 +195,13 @@ async function main() {
     await page.setViewport({width: 1200, height: 800});
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
+    // A bad board is answered 400 on purpose; any other console error
+    // (a script, a refused style or resource) is a fault.
+    page.on("console", (message) => {
+      if (message.type() === "error" && !/status of 400/.test(message.text())) {
+        errors.push(message.text());
+      }
+    });
     for (const test of [solvePage, keyboardOnly, play, phone]) {
       try {
         await test(page, url);
