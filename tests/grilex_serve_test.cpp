@@ -42,8 +42,12 @@ const char* const kBuiltIn = "auconlniosaemaie";
 // gives its URL.
 class Server {
  public:
-  explicit Server(const std::vector<std::string>& args) {
-    std::vector<std::string> words = {kGrilex, "serve", "--port", "0"};
+  // `prefix`, when given, is a program and its arguments that run grilex
+  // (prlimit and its limits).
+  explicit Server(const std::vector<std::string>& args,
+                  const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> words = prefix;
+    words.insert(words.end(), {kGrilex, "serve", "--port", "0"});
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -59,7 +63,7 @@ class Server {
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
-    EXPECT_EQ(posix_spawn(&pid_, kGrilex, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -75,8 +79,8 @@ class Server {
       if (got <= 0) break;
       firstLine_.append(buffer, static_cast<std::size_t>(got));
     }
-    const std::string prefix = "grilex: serving http://127.0.0.1:";
-    if (firstLine_.rfind(prefix, 0) == 0) port_ = std::stoi(firstLine_.substr(prefix.size()));
+    const std::string start = "grilex: serving http://127.0.0.1:";
+    if (firstLine_.rfind(start, 0) == 0) port_ = std::stoi(firstLine_.substr(start.size()));
   }
   ~Server() {
     if (pid_ > 0 && !ended_) {
@@ -353,7 +357,9 @@ void sendAll(int socketFd, const std::string& text) {
   static_cast<void>(sent);
 }
 
-TEST_F(ServeTest, GarbageHalfRequestsAndAThousandConnectionsLeaveItAnswering) {
+// Opens `count` connections to `port` at once and sends garbage and half
+// requests of every kind on them, then closes them all.
+void flood(int port, int count) {
   const std::vector<std::string> garbage = {
       "GARBAGE\r\n\r\n",
       std::string(20000, 'x') + "\r\n\r\n",
@@ -369,8 +375,8 @@ TEST_F(ServeTest, GarbageHalfRequestsAndAThousandConnectionsLeaveItAnswering) {
   // All at once: each connection is started without waiting for the
   // server to take it, then given its garbage as soon as it is taken.
   std::vector<int> sockets;
-  sockets.reserve(1000);
-  for (int i = 0; i < 1000; ++i) sockets.push_back(connectTo(server_->Port(), false));
+  sockets.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) sockets.push_back(connectTo(port, false));
   std::vector<bool> sent(sockets.size(), false);
   std::size_t left = sockets.size();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -388,6 +394,10 @@ TEST_F(ServeTest, GarbageHalfRequestsAndAThousandConnectionsLeaveItAnswering) {
   }
   EXPECT_EQ(left, 0U) << "every connection was taken";
   for (const int socketFd : sockets) close(socketFd);
+}
+
+TEST_F(ServeTest, GarbageHalfRequestsAndAThousandConnectionsLeaveItAnswering) {
+  flood(server_->Port(), 1000);
   // Once they are gone, it answers as before.
   const Json solved = post(*server_, "/api/solve", {{"board", kBuiltIn}});
   EXPECT_GT(solved["count"].get<int>(), 100);
@@ -442,6 +452,7 @@ TEST(ServeLifeTest, SigtermAndSigintEndItAfterTheRequestInHand) {
     close(socketFd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0U) << answer.substr(0, 200);
     std::string err;
+    // Signalled already: signal 0 only waits for the end.
     EXPECT_EQ(server.Stop(0, err), 0) << strsignal(signalNumber);
     EXPECT_EQ(err, "");
   }
@@ -506,6 +517,43 @@ TEST(ServeLifeTest, ASearchOutOfStepsIsAnErrorNotAShortList) {
   const Json drawn = get(server, "/api/random?min_words=1", 400);
   EXPECT_NE(drawn["error"].get<std::string>().find("stopped after 10 steps"), std::string::npos);
   EXPECT_EQ(get(server, "/api/random")["rows"], 4) << "a draw without a search needs no steps";
+}
+
+// A real address-space limit: left out of the sanitizer and valgrind runs.
+TEST(ServeMemoryLimitTest, AFloodOfConnectionsFitsInAFixedAmountOfMemory) {
+  const TempDir dir;
+  dir.Write("words.txt", "lane\nsane\nsalon\n");
+  // The threads' stacks, the program and its libraries, and little more.
+  Server server({"-d", dir.File("words.txt")}, {"prlimit", "--as=268435456", "--"});
+  ASSERT_GT(server.Port(), 0) << server.FirstLine();
+  for (int round = 0; round < 3; ++round) flood(server.Port(), 1000);
+  EXPECT_EQ(post(server, "/api/solve", {{"board", kBuiltIn}})["count"], 3);
+  std::string err;
+  EXPECT_EQ(server.Stop(SIGTERM, err), 0);
+  EXPECT_EQ(err, "");
+}
+
+TEST(ServeMemoryLimitTest, ThreadsThatCannotStartAreSaidNeverACrash) {
+  const TempDir dir;
+  dir.Write("words.txt", "lane\nsane\nsalon\n");
+  // From too little for any thread (below 16 MB the system cannot load the
+  // program at all) to more than enough for all.
+  for (const long long megabytes : {16, 24, 32, 48, 64, 512}) {
+    Server server({"-d", dir.File("words.txt")},
+                  {"prlimit", "--as=" + std::to_string(megabytes << 20), "--"});
+    std::string err;
+    if (server.Port() == 0) {
+      EXPECT_EQ(server.Stop(0, err), 1) << megabytes << " MB: " << err;
+      EXPECT_EQ(err.rfind("grilex: ", 0), 0U) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      continue;
+    }
+    EXPECT_EQ(post(server, "/api/solve", {{"board", kBuiltIn}})["count"], 3) << megabytes << " MB";
+    EXPECT_EQ(server.Stop(SIGTERM, err), 0) << megabytes << " MB: " << err;
+    EXPECT_TRUE(err.empty() || (err.find("grilex: answering on ") == 0 &&
+                                err.find(", the most that could start\n") != std::string::npos))
+        << err;
+  }
 }
 
 // solve --show: the board with the path, plain in a pipe, in colour only on

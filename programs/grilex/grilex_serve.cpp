@@ -25,6 +25,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -77,12 +78,23 @@ struct ApiError {
 // flood of connections costs a wait, not memory.
 class BoundedPool final : public httplib::TaskQueue {
  public:
+  // Starts as many of `threads` as the system lets start, at least one;
+  // throws CliError when none can.
   explicit BoundedPool(std::size_t threads) {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    try {
+      for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error& error) {
+      if (threads_.empty()) {
+        throw CliError{STATUS_FAILED,
+                       std::string("cannot start a thread to answer requests: ") + error.what()};
+      }
+    }
   }
   BoundedPool(const BoundedPool&) = delete;
   BoundedPool& operator=(const BoundedPool&) = delete;
   ~BoundedPool() override { shutdown(); }
+
+  std::size_t Threads() const { return threads_.size(); }
 
   void enqueue(std::function<void()> job) override {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -115,7 +127,12 @@ class BoundedPool final : public httplib::TaskQueue {
         jobs_.pop_front();
         notFull_.notify_one();
       }
-      job();
+      // A connection that fails past the handlers' own guard, out of
+      // memory say, is given up; the thread goes on with the next.
+      try {
+        job();
+      } catch (...) {
+      }
     }
   }
 
@@ -367,6 +384,22 @@ std::pair<std::string, std::string> namedList(const std::string& value) {
   return {std::filesystem::path(value).stem().string(), value};
 }
 
+// Ends the signal watcher and waits for it, however the run ends.
+class Joined {
+ public:
+  Joined(std::atomic<bool>& ended, std::thread& thread) : ended_(ended), thread_(thread) {}
+  Joined(const Joined&) = delete;
+  Joined& operator=(const Joined&) = delete;
+  ~Joined() {
+    ended_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool>& ended_;
+  std::thread& thread_;
+};
+
 // What a handler of the API throws, answered as {"error": ...}.
 httplib::Server::Handler guarded(
     std::function<void(const httplib::Request&, httplib::Response&)> handler) {
@@ -512,8 +545,6 @@ int RunServe(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     httplib::Server server;
-    const auto poolSize = static_cast<std::size_t>(threads);
-    server.new_task_queue = [poolSize] { return new BoundedPool(poolSize); };
     // SO_REUSEADDR alone: the library's default of SO_REUSEPORT would let a
     // second server take the same port and share its connections unseen.
     server.set_socket_options([](socket_t socketFd) {
@@ -550,6 +581,38 @@ int RunServe(int argc, char** argv) {
     server.Get("/api/dictionaries",
                guarded([&api](const auto& q, auto& r) { api.Dictionaries(q, r); }));
 
+    // The watcher looks for a signal ten times a second until the server
+    // has ended; a stop before the server runs would be lost, so it waits
+    // for it to run, or to have given up. It starts before the pool, so
+    // that it has its place whatever the pool takes.
+    std::atomic<bool> signalled{false};
+    std::atomic<bool> ended{false};
+    std::thread watcher;
+    try {
+      watcher = std::thread([&] {
+        const timespec tenth{0, 100000000};
+        while (!ended && sigtimedwait(&stopSignals, nullptr, &tenth) < 0) {
+        }
+        if (ended) return;
+        signalled = true;
+        while (!server.is_running() && !ended) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        server.stop();
+      });
+    } catch (const std::system_error& error) {
+      throw CliError{STATUS_FAILED,
+                     std::string("cannot start a thread to wait for Ctrl-C: ") + error.what()};
+    }
+    const Joined joined(ended, watcher);
+    auto pool = std::make_unique<BoundedPool>(static_cast<std::size_t>(threads));
+    if (pool->Threads() < static_cast<std::size_t>(threads)) {
+      std::cerr << "grilex: answering on "
+                << Plural(static_cast<long long>(pool->Threads()), "thread")
+                << ", the most that could start" << std::endl;
+    }
+    server.new_task_queue = [&pool] { return pool.release(); };
+
     errno = 0;
     const bool bound =
         port == 0 ? (port = server.bind_to_any_port(host)) > 0 : server.bind_to_port(host, port);
@@ -565,26 +628,8 @@ int RunServe(int argc, char** argv) {
     }
     std::cout << "grilex: serving " << urlOf(host, port) << " (Ctrl-C to stop)" << std::endl;
 
-    // The watcher looks for a signal ten times a second until the server
-    // has ended; a stop before the server runs would be lost, so it waits
-    // for it to run, or to have given up.
-    std::atomic<bool> signalled{false};
-    std::atomic<bool> ended{false};
-    std::thread watcher([&] {
-      const timespec tenth{0, 100000000};
-      while (!ended && sigtimedwait(&stopSignals, nullptr, &tenth) < 0) {
-      }
-      if (ended) return;
-      signalled = true;
-      while (!server.is_running() && !ended) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      server.stop();
-    });
-    const bool listened = server.listen_after_bind();
-    ended = true;
-    watcher.join();
-    if (!listened && !signalled) throw CliError{STATUS_FAILED, "the server stopped on an error"};
+    if (!server.listen_after_bind() && !signalled)
+      throw CliError{STATUS_FAILED, "the server stopped on an error"};
   });
 }
 
