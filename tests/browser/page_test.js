@@ -93,6 +93,27 @@ async function solvePage(page, url) {
   assert.deepStrictEqual(cells, ["qu", "a", "r", "t", "e", "s", "e", "n"]);
   assert.strictEqual(await page.$eval("#cols", (s) => s.value), "4");
 
+  // Typed on a 2 x 2 board: back to a cell with an arrow, End, and a letter
+  // joins it (qu); "." blocks a cell.
+  await page.select("#rows", "2");
+  await page.select("#cols", "2");
+  await page.click(".cell input");
+  await page.keyboard.type("q");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("End");
+  await page.keyboard.type("u");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.type("a.t");
+  assert.strictEqual(await page.$eval("#notation", (n) => n.value), "qu a / . t");
+  assert.strictEqual(await page.$$eval(".cell.blocked", (cs) => cs.length), 1);
+  const small = await post(url + "api/solve", {board: "qu a / . t"});
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((n) => document.querySelectorAll("#words .word").length === n, {},
+                             small.count);
+  assert.deepStrictEqual(await page.$$eval("#words .word .text", (ts) => ts.map((t) => t.textContent)),
+                         small.words.map((w) => w.word).sort()
+                             .sort((a, b) => [...b].length - [...a].length));
+
   // A bad board is one line naming the cell, inserted as text.
   await page.$eval("#notation", (n) => { n.value = ""; });
   await page.type("#notation", "ab<b>1</b>c");
