@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Messages.h"
+#include "Verdicts.h"
 #include "grilex/Engine.h"
 #include "grilex/Rules.h"
 #include "grilex_cli.h"
@@ -82,38 +83,23 @@ int RunCheck(int argc, char** argv) {
     grilex::Solution solution;
     grilex::Engine(loaded.words, 1).Solve(board, solution, maxSteps);
     if (solution.Stopped()) throw StoppedSearch(solution);
-    std::set<std::string, std::less<>> onBoard;
-    for (int i = 0; i < solution.Count(); ++i) onBoard.emplace(solution.Word(i));
+    ClaimJudge judge(loaded.words, solution, dictionaryOptions.minLength);
 
     std::size_t width = 0;
     for (const std::string& claim : claims) width = std::max(width, grilex::Escaped(claim).size());
     width = std::min(width, kMaxColumn);
-    std::set<std::string> counted;
     int total = 0;
     int good = 0;
     for (const std::string& claim : claims) {
-      const std::string word = lowered(claim);
       const std::string shown = grilex::Escaped(claim);
       std::cout << shown << std::string(width - std::min(width, shown.size()) + 2, ' ');
-      std::string reason;
-      if (counted.count(word) > 0) {
-        reason = "already counted";
-      } else if (static_cast<int>(word.size()) < dictionaryOptions.minLength) {
-        reason =
-            "too short (fewer than " + std::to_string(dictionaryOptions.minLength) + " letters)";
-      } else if (!loaded.words.Contains(word)) {
-        reason = "not in the dictionary";
-      } else if (onBoard.count(word) == 0) {
-        reason = "not on the board";
-      }
-      if (reason.empty()) {
-        const int points = grilex::WordPoints(static_cast<int>(word.size()));
-        counted.insert(word);
-        total += points;
+      const Verdict verdict = judge.Judge(lowered(claim));
+      if (verdict.reason.empty()) {
+        total += verdict.points;
         ++good;
-        std::cout << points << (points == 1 ? " point\n" : " points\n");
+        std::cout << verdict.points << (verdict.points == 1 ? " point\n" : " points\n");
       } else {
-        std::cout << "0 points, " << reason << '\n';
+        std::cout << "0 points, " << verdict.reason << '\n';
       }
     }
     std::cout << '\n'

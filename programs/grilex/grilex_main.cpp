@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "grilex_cli.h"
+#include "grilex_serve.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ const Command kCommands[] = {
      grilex_cli::RunRandom},
     {"compile", "compile LIST -o FILE        a word list compiled for grilex to map at once",
      grilex_cli::RunCompile},
+    {"serve", "serve [OPTIONS]             a page and a JSON API on http://127.0.0.1:8471/",
+     grilex_cli::RunServe},
 };
 
 void writeUsage(std::ostream& out) {

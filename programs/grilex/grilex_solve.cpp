@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ShowPath.h"
 #include "grilex/Engine.h"
 #include "grilex/PathBoard.h"
 #include "grilex_cli.h"
@@ -161,6 +162,7 @@ int RunSolve(int argc, char** argv) {
   std::string formatName = "text";
   std::string orderName;
   std::uint64_t maxSteps = 0;
+  std::vector<std::string> shown;
   app.add_option("BOARD", boardParts,
                  "The cells row by row (auconlniosaemaie, \"qu a c o ...\", auco/nlni/...); "
                  "several arguments are joined with spaces");
@@ -176,6 +178,11 @@ int RunSolve(int argc, char** argv) {
                  "Word order: alpha, length (longest first), points or found (search order); "
                  "default length for text, alpha for list, found for json")
       ->check(CLI::IsMember(names(kOrders)));
+  app.add_option("--show", shown,
+                 "Draw the board with the path of each WORD lit, in place of the report; "
+                 "a word not on the board is an error")
+      ->type_name("WORD")
+      ->excludes("--format", "--sort");
 
   return RunCommand(app, argc, argv, [&] {
     const Format format = named(kFormats, formatName);
@@ -201,6 +208,11 @@ int RunSolve(int argc, char** argv) {
     if (solution.Stopped()) throw StoppedSearch(solution);
 
     std::ostream& out = std::cout;
+    if (!shown.empty()) {
+      ShowWords(out, board, solution, loaded.words, dictionaryOptions.minLength, shown,
+                ChoosePathStyle(1));
+      return;
+    }
     if (numbered) {
       writeNumbered(out, board, solution, format == Format::Detail);
       return;
