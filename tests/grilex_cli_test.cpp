@@ -304,9 +304,8 @@ TEST(GrilexCliTest, Interactive) {
   const TempDir dir;
   dir.Write("dictionary.txt", kTenWords);
   // The prompts of the 4 x 4 board entry, on standard error so that standard
-  // output carries only the report; cells may span lines.
-  ProcessResult result =
-      grilex(dir, {"-i", "--format", "plain"}, "a u c o n l\nn i\no s a e m a i e\n");
+  // output carries only the report.
+  ProcessResult result = grilex(dir, {"-i", "--format", "plain"}, kBuiltInRows);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: Row 2: Row 3: \n");
   EXPECT_EQ(result.out, "1\tsal\n2\tsalon\n3\tmoa\n");
@@ -317,13 +316,63 @@ TEST(GrilexCliTest, Interactive) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: \n");
   EXPECT_EQ(result.out, "quit\n");
-  // Input that ends early.
-  result = grilex(dir, {"-i"}, "a b c d\ne f\n");
+}
+
+// Each line typed with -i is one row, in either notation of a board, and
+// must hold exactly the row's cells; off a terminal a wrong row ends the run
+// with the line and the row named, and no cell moves to another row.
+TEST(GrilexCliTest, InteractiveRows) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  const std::string prompts = "Enter Board\n-----------\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    const char* err;  // after the prompts
+  };
+  const Case cases[] = {
+      {"separated", "a u c o\nn l n i\no s a e\nm a i e\n", 0, "Row 0: Row 1: Row 2: Row 3: \n"},
+      {"compact, commas, blank lines and a carriage return",
+       "auco\n\nn,l,n,i\n   \nosae\r\nm a,i e", 0, "Row 0: Row 1: Row 2: Row 3: \n"},
+      {"long row", "a u c o\nn l n i\no s a e x\nm a i e\n", 2,
+       "Row 0: Row 1: Row 2: \ngrilex: standard input:3: Row 2 has 5 cells (\"o s a e x\"), but a "
+       "row of this board has 4\n"},
+      {"short row", "auco\nnln\nosae\nmaie\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1 has 3 cells (\"nln\"), but a row of this "
+       "board has 4\n"},
+      {"compact long row", "auconlniosaemaie\n", 2,
+       "Row 0: \ngrilex: standard input:1: Row 0 has 16 cells (\"auconlniosaemaie\"), but a row of "
+       "this board has 4\n"},
+      {"bad cell", "auco\n\nnl1i\nosae\nmaie\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:3: Row 1, cell 3: '1' is not a letter a to z\n"},
+      {"bad separated cell", "auco\nn l n i.\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1, cell 4: \"i.\": a blocked cell is a "
+       "\".\" on its own\n"},
+      {"input ends early", "auco\nnlni\n", 2,
+       "Row 0: Row 1: Row 2: \ngrilex: standard input ended after 2 of 4 rows\n"},
+      {"row too long to keep", "auco\n" + std::string(5000, 'a') + "\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1 is longer than any row can be (2048 "
+       "bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = grilex(dir, {"-i", "--format", "plain"}, c.input);
+    EXPECT_EQ(result.exitCode, c.status);
+    EXPECT_EQ(result.err, prompts + c.err);
+    EXPECT_EQ(result.out, c.status == 0 ? "1\tsal\n2\tsalon\n3\tmoa\n" : "");
+  }
+  // A row of a shape from --size, with multi-letter cells in the separated
+  // notation.
+  dir.Write("dictionary.txt", "quit\n");
+  const ProcessResult result =
+      grilex(dir, {"-i", "--size", "2x3", "--format", "list"}, "qu i t\nqu,i,t,e\n.ea\n");
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("grilex: standard input ended after 6 of 16 cells\n"),
-            std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.err,
+            prompts +
+                "Row 0: Row 1: \ngrilex: standard input:2: Row 1 has 4 cells (\"qu,i,t,e\"), "
+                "but a row of this board has 3\n");
 }
 
 // "." is a blocked cell, which no path enters: boards of nothing else have

@@ -1,5 +1,7 @@
 #include "grilex_cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -104,6 +106,26 @@ std::optional<std::string> cellFromToken(const std::string& token, bool qu,
   return cell;
 }
 
+// The cells of one row typed with -i, in the notation of a board: separated
+// by spaces or commas when it holds any, else one letter per cell.
+std::vector<std::string> rowTokens(const std::string& line) {
+  const bool separated = std::any_of(line.begin(), line.end(), isSeparator);
+  std::vector<std::string> tokens;
+  std::string token;
+  for (const char c : line) {
+    if (!separated) {
+      tokens.emplace_back(1, c);
+    } else if (!isSeparator(c)) {
+      token += c;
+    } else if (!token.empty()) {
+      tokens.push_back(std::move(token));
+      token.clear();
+    }
+  }
+  if (!token.empty()) tokens.push_back(std::move(token));
+  return tokens;
+}
+
 std::string readError(const std::string& what, int error) {
   return "cannot read " + what + ": " + std::strerror(error);
 }
@@ -129,6 +151,7 @@ struct ReadCells {
   std::uint64_t blocked = 0;
 
   std::size_t size() const { return texts.size(); }
+  bool Blocked(std::size_t cell) const { return (blocked >> cell & 1U) != 0; }
   // A blocked cell past the most a board holds is left to the check of the
   // cell count.
   void push_back(std::optional<std::string> cell) {
@@ -233,6 +256,29 @@ void TokenReader::SkipRest() {
     while (pos_ < end_ && !IsSpace(buffer_[pos_])) ++pos_;
     if (pos_ < end_ || !fill()) return;
   }
+}
+
+bool TokenReader::NextLine(std::string& line, std::size_t limit) {
+  line.clear();
+  tokenLine_ = line_;
+  bool any = false;
+  for (;;) {
+    if (pos_ == end_ && !fill()) return any && error_ == 0;
+    any = true;
+    const char* const start = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + end_;
+    const char* const newline = std::find(start, end, '\n');
+    const std::size_t room = limit + 1 - std::min(limit + 1, line.size());
+    line.append(start, std::min(static_cast<std::size_t>(newline - start), room));
+    pos_ = static_cast<std::size_t>(newline - buffer_.data());
+    if (newline < end) {
+      ++pos_;
+      ++line_;
+      break;
+    }
+  }
+  if (!line.empty() && line.size() <= limit && line.back() == '\r') line.pop_back();
+  return true;
 }
 
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {
@@ -415,29 +461,57 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
           {"points", solution.TotalPoints()}};
 }
 
-grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options) {
+grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options,
+                        bool askAgain) {
   const Shape shape = options.shape.rows == 0 ? Shape{BOARD_SIZE, BOARD_SIZE} : options.shape;
+  const auto cols = static_cast<std::size_t>(shape.cols);
   prompts << "Enter Board\n-----------\n";
   ReadCells cells;
-  for (int row = 0; row < shape.rows; ++row) {
-    prompts << "Row " << row << ": " << std::flush;
-    for (int col = 0; col < shape.cols; ++col) {
-      std::string token;
-      if (!in.Next(token, MAX_CELL_LETTERS)) {
-        prompts << '\n';
-        if (in.Error() != 0) throw CliError{STATUS_FAILED, readError("standard input", in.Error())};
-        throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(cells.size()) +
-                                         " of " + std::to_string(shape.rows * shape.cols) +
-                                         " cells"};
-      }
-      const int index = static_cast<int>(cells.size());
+  std::string line;
+  bool prompt = true;
+  for (int row = 0; row < shape.rows;) {
+    if (prompt) prompts << "Row " << row << ": " << std::flush;
+    // Off a terminal a blank line has no answer to wait for.
+    prompt = askAgain;
+    if (!in.NextLine(line, MAX_BOARD_TEXT)) {
+      prompts << '\n';
+      if (in.Error() != 0) throw CliError{STATUS_FAILED, readError("standard input", in.Error())};
+      throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(row) + " of " +
+                                       Plural(shape.rows, "row")};
+    }
+    const std::vector<std::string> tokens = rowTokens(line);
+    if (tokens.empty()) continue;
+    const std::string label = "Row " + std::to_string(row);
+    std::string wrong;
+    ReadCells typed;
+    if (line.size() > MAX_BOARD_TEXT) {
+      wrong =
+          label + " is longer than any row can be (" + std::to_string(MAX_BOARD_TEXT) + " bytes)";
+    } else if (tokens.size() != cols) {
+      wrong = label + " has " + Plural(static_cast<long long>(tokens.size()), "cell") + " (" +
+              grilex::Quoted(line) + "), but a row of this board has " + std::to_string(cols);
+    } else {
       try {
-        cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
-      } catch (const CliError&) {
-        // The error goes on a line of its own, not after the prompt.
-        prompts << '\n';
-        throw;
+        for (std::size_t col = 0; col < cols; ++col) {
+          typed.push_back(
+              cellFromToken(tokens[col], options.qu, label + ", cell " + std::to_string(col + 1)));
+        }
+      } catch (const CliError& error) {
+        wrong = error.message;
       }
+    }
+    if (wrong.empty()) {
+      for (std::size_t col = 0; col < cols; ++col) {
+        cells.push_back(typed.Blocked(col) ? std::nullopt
+                                           : std::optional<std::string>(typed.texts[col]));
+      }
+      ++row;
+      prompt = true;
+    } else if (askAgain) {
+      prompts << "grilex: " << wrong << "; type the row again\n";
+    } else {
+      prompts << '\n';
+      throw CliError{STATUS_USAGE, grilex::FileLine("standard input", in.Line()) + ": " + wrong};
     }
   }
   prompts << '\n' << std::flush;
@@ -450,7 +524,7 @@ grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOption
     if (haveText) {
       throw CliError{STATUS_USAGE, "give the board either as BOARD or with -i, not both"};
     }
-    return ReadBoard(typed, std::cerr, options);
+    return ReadBoard(typed, std::cerr, options, isatty(0) == 1);
   }
   if (!haveText) throw CliError{STATUS_USAGE, "no board: give BOARD, or -i to type it in"};
   return ParseBoard(text, options);

@@ -147,6 +147,11 @@ class TokenReader {
   bool Next(std::string_view& token, std::size_t limit);
   // Reads and drops what Next left unread of a long token.
   void SkipRest();
+  // Sets `line` to the rest of the current line, less its line feed and a
+  // carriage return before it, and returns true; false at the end of the
+  // input or on a read error. Of a line longer than `limit` bytes only the
+  // first limit + 1 are kept; the rest is read and dropped.
+  bool NextLine(std::string& line, std::size_t limit);
   // The line, from 1, on which the token last returned began.
   long long Line() const { return tokenLine_; }
   // The errno value of the read that failed, or 0.
@@ -173,16 +178,21 @@ class TokenReader {
   bool letters_ = false;
 };
 
-// Reads a board from `in` a row at a time with the prompts "Enter Board",
-// "-----------", then "Row 0: " and so on written to `prompts`; each cell is
-// one whitespace-separated token in the notation of ParseBoard. The shape is
-// --size, or 4 x 4. Throws CliError with STATUS_USAGE when input ends early
-// or a cell is bad or longer than MAX_CELL_LETTERS, and with STATUS_FAILED
-// when the input cannot be read.
-grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options);
+// Reads a board from `in` a line per row with the prompts "Enter Board",
+// "-----------", then "Row 0: " and so on written to `prompts`. A row is
+// its cells in the notation of ParseBoard, one letter per cell or cells
+// separated by spaces or commas, and must hold exactly the board's columns;
+// blank lines are passed over. The shape is --size, or 4 x 4. With
+// `askAgain` (a person at a terminal) a wrong row is asked for again after a
+// line that says why; else it throws CliError with STATUS_USAGE naming the
+// line and the row, as when input ends early. Throws with STATUS_FAILED when
+// the input cannot be read.
+grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options,
+                        bool askAgain = false);
 
 // The board a command works on: read interactively from `typed` with -i
-// (prompts on standard error), else parsed from `text`; a missing board or
+// (prompts on standard error; a wrong row asked again when standard input is
+// a terminal), else parsed from `text`; a missing board or
 // both at once is a usage error.
 grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options,
                        TokenReader& typed);
