@@ -108,8 +108,9 @@ TEST_F(StepsTest, BoardsWithinTheBudgetAreSolvedAsBefore) {
   }
   const ProcessResult checked =
       grilex({"check", "-d", "words.txt", "--max-steps", "100", "seal/tea.", "teal", "tale"});
-  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_EQ(checked.exitCode, 1) << checked.err;
   EXPECT_EQ(checked.out,
+            "Dictionary: words.txt (-d)\n\n"
             "teal  1 point\ntale  0 points, not in the dictionary\n\n"
             "1 of 2 words counted, 1 point\n");
   const std::vector<std::string> draw = {"random",      "-d", "words.txt", "--seed", "3",

@@ -91,7 +91,7 @@ int RunBatch(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("-j,--jobs", jobs, "Threads solving boards (default: the hardware threads)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(WholeNumber(1, 1024));
   std::uint64_t maxSteps = 0;
   AddMaxStepsOption(app, maxSteps);
 

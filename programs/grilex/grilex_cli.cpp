@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Help.h"
 #include "InputBuffer.h"
 #include "Messages.h"
 #include "grilex/Rules.h"
@@ -107,9 +108,10 @@ std::optional<std::string> cellFromToken(const std::string& token, bool qu,
 }
 
 // The cells of one row typed with -i, in the notation of a board: separated
-// by spaces or commas when it holds any, else one letter per cell.
-std::vector<std::string> rowTokens(const std::string& line) {
-  const bool separated = std::any_of(line.begin(), line.end(), isSeparator);
+// by spaces or commas when it holds any, else one letter per cell; but the
+// one cell of a row of one column is all that is typed, as "qu" is.
+std::vector<std::string> rowTokens(const std::string& line, std::size_t cols) {
+  const bool separated = cols == 1 || std::any_of(line.begin(), line.end(), isSeparator);
   std::vector<std::string> tokens;
   std::string token;
   for (const char c : line) {
@@ -258,6 +260,21 @@ void TokenReader::SkipRest() {
   }
 }
 
+void TokenReader::SkipLine() {
+  for (;;) {
+    const char* const start = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + end_;
+    const char* const newline = std::find(start, end, '\n');
+    pos_ = static_cast<std::size_t>(newline - buffer_.data());
+    if (newline < end) {
+      ++pos_;
+      ++line_;
+      return;
+    }
+    if (!fill()) return;
+  }
+}
+
 bool TokenReader::NextLine(std::string& line, std::size_t limit) {
   line.clear();
   tokenLine_ = line_;
@@ -267,18 +284,38 @@ bool TokenReader::NextLine(std::string& line, std::size_t limit) {
     any = true;
     const char* const start = buffer_.data() + pos_;
     const char* const end = buffer_.data() + end_;
-    const char* const newline = std::find(start, end, '\n');
-    const std::size_t room = limit + 1 - std::min(limit + 1, line.size());
-    line.append(start, std::min(static_cast<std::size_t>(newline - start), room));
+    const std::size_t room = limit + 1 - line.size();
+    const char* const stop = start + std::min(static_cast<std::size_t>(end - start), room);
+    const char* const newline = std::find(start, stop, '\n');
+    line.append(start, newline);
     pos_ = static_cast<std::size_t>(newline - buffer_.data());
-    if (newline < end) {
+    if (newline < stop) {
       ++pos_;
       ++line_;
       break;
     }
+    if (line.size() > limit) break;
   }
   if (!line.empty() && line.size() <= limit && line.back() == '\r') line.pop_back();
   return true;
+}
+
+CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
+  return CLI::Validator(
+      [lowest, highest](std::string& text) {
+        std::uint64_t value = 0;
+        bool whole = !text.empty() && text.size() <= 20;
+        for (const char c : text) {
+          const auto digit = static_cast<std::uint64_t>(c - '0');
+          whole = whole && c >= '0' && c <= '9' && value <= (UINT64_MAX - digit) / 10;
+          if (!whole) break;
+          value = value * 10 + digit;
+        }
+        if (whole && value >= lowest && value <= highest) return std::string();
+        return grilex::Quoted(text) + " is not a whole number from " + std::to_string(lowest) +
+               " to " + std::to_string(highest);
+      },
+      "");
 }
 
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {
@@ -299,7 +336,7 @@ void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options) {
                "Lower upper-case letters in the word list and skip words with other characters");
   app.add_option("-m,--min-length", options.minLength, "Shortest word that counts, in letters")
       ->type_name("N")
-      ->check(CLI::Range(1, 1000))
+      ->check(WholeNumber(1, 1000))
       ->capture_default_str();
 }
 
@@ -426,9 +463,7 @@ std::string BoardNotation(const grilex::Board& board) {
   return text;
 }
 
-nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
-                                    const grilex::Solution& solution,
-                                    const std::vector<int>& order) {
+nlohmann::ordered_json BoardJson(const grilex::Board& board) {
   using Json = nlohmann::ordered_json;
   Json cells = Json::array();
   for (int row = 0; row < board.Rows(); ++row) {
@@ -442,6 +477,13 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
     }
     cells.push_back(line);
   }
+  return cells;
+}
+
+nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
+                                    const grilex::Solution& solution,
+                                    const std::vector<int>& order) {
+  using Json = nlohmann::ordered_json;
   Json list = Json::array();
   for (const int i : order) {
     Json path = Json::array();
@@ -454,7 +496,7 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
   }
   return {{"rows", board.Rows()},
           {"cols", board.Cols()},
-          {"board", cells},
+          {"board", BoardJson(board)},
           {"dictionary", dictionary},
           {"words", list},
           {"count", solution.Count()},
@@ -479,12 +521,14 @@ grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptio
       throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(row) + " of " +
                                        Plural(shape.rows, "row")};
     }
-    const std::vector<std::string> tokens = rowTokens(line);
-    if (tokens.empty()) continue;
+    const bool tooLong = line.size() > MAX_BOARD_TEXT;
+    const std::vector<std::string> tokens =
+        tooLong ? std::vector<std::string>() : rowTokens(line, cols);
+    if (!tooLong && tokens.empty()) continue;
     const std::string label = "Row " + std::to_string(row);
     std::string wrong;
     ReadCells typed;
-    if (line.size() > MAX_BOARD_TEXT) {
+    if (tooLong) {
       wrong =
           label + " is longer than any row can be (" + std::to_string(MAX_BOARD_TEXT) + " bytes)";
     } else if (tokens.size() != cols) {
@@ -508,6 +552,7 @@ grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptio
       ++row;
       prompt = true;
     } else if (askAgain) {
+      if (tooLong) in.SkipLine();
       prompts << "grilex: " << wrong << "; type the row again\n";
     } else {
       prompts << '\n';
@@ -660,6 +705,18 @@ void loadText(const DictionaryOptions& options, const std::string& file, TextWor
 
 }  // namespace
 
+std::string DictionaryLine(const DictionaryOptions& options, const std::string& file) {
+  std::string why;
+  if (!options.file.empty()) {
+    why = file == options.file ? "-d" : "-d " + grilex::Escaped(options.file);
+  } else if (file == "dictionary.txt") {
+    why = "dictionary.txt in this folder; -d to choose another";
+  } else {
+    why = "the shipped list; -d to choose another";
+  }
+  return "Dictionary: " + grilex::Escaped(file) + " (" + why + ")";
+}
+
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
   loaded.file = FindDictionary(options);
   const std::string& file = loaded.file;
@@ -693,8 +750,11 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   loaded.words = grilex::Lexicon::FromWords(std::move(text.views));
 }
 
-int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {
-  app.set_version_flag("--version", VersionLine());
+int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body,
+               const std::string& parseError) {
+  if (!std::dynamic_pointer_cast<HelpFormatter>(app.get_formatter())) SetUsage(app, "");
+  app.set_help_flag("-h,--help", "Show this help");
+  app.set_version_flag("--version", VersionLine(), "Show the version of grilex");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -707,6 +767,10 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     std::cout << VersionLine() << std::endl;
     return std::cout ? STATUS_OK : STATUS_FAILED;
   } catch (const CLI::ParseError& error) {
+    if (!parseError.empty()) {
+      std::cerr << "grilex: " << parseError << '\n';
+      return STATUS_USAGE;
+    }
     std::cerr << "grilex: " << error.what() << " (see " << app.get_name() << " --help)\n";
     return STATUS_USAGE;
   }
@@ -717,7 +781,7 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     return STATUS_OK;
   } catch (const CliError& error) {
     std::cout.flush();
-    std::cerr << "grilex: " << error.message << '\n';
+    if (!error.message.empty()) std::cerr << "grilex: " << error.message << '\n';
     return error.status;
   } catch (const DictionaryError& error) {
     std::cerr << "grilex: " << error.message << " in " << grilex::Quoted(error.word) << '\n';

@@ -1,6 +1,7 @@
 // grilex random: boards drawn with the letter frequencies of the dictionary,
 // the same boards for the same seed, one per line in the notation that
 // grilex batch reads.
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -60,12 +61,12 @@ int RunRandom(int argc, char** argv) {
           ->type_name("N");
   app.add_option("--count", count, "Boards to draw")
       ->type_name("K")
-      ->check(CLI::NonNegativeNumber)
+      ->check(WholeNumber(0, LLONG_MAX))
       ->capture_default_str();
   app.add_option("--min-words", minWords,
                  "Draw again until the board has at least W words of --min-length letters or more")
       ->type_name("W")
-      ->check(CLI::NonNegativeNumber)
+      ->check(WholeNumber(0, LLONG_MAX))
       ->capture_default_str();
   AddMaxStepsOption(app, maxSteps);
 
