@@ -72,8 +72,10 @@ TEST_F(StepsTest, SearchesPastTheBudgetEndWithOneLineAndNoPartialList) {
       {{"check", "-d", "e.txt", "--max-steps", "5000", kEs, kEs},
        2,
        "grilex: the search of this board stopped after 5000 steps"},
-      // The draws of one board share one budget.
-      {{"random", "--size", "8x8", "--min-words", "1", "-d", "e.txt", "--max-steps", "100000"},
+      // The draws of one board share one budget. (A seed of its own, as one
+      // drawn is said on a line before.)
+      {{"random", "--size", "8x8", "--min-words", "1", "-d", "e.txt", "--max-steps", "100000",
+        "--seed", "1"},
        1,
        "grilex: no 8x8 board with at least 1 word: the searches of 1 draw stopped after 100000 "
        "steps (--max-steps)\n"},

@@ -29,6 +29,8 @@ constexpr int STATUS_OK = 0;
 constexpr int STATUS_FAILED = 1;
 // Bad options, a bad board or a bad word to check.
 constexpr int STATUS_USAGE = 2;
+// Ended by Ctrl-C, as a shell reports a program that SIGINT ended.
+constexpr int STATUS_INTERRUPTED = 130;
 
 // What a person can give is bounded, so that no input, however long, is
 // kept whole before it is found wrong.
