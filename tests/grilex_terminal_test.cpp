@@ -25,14 +25,13 @@ using grilex_test::TempDir;
 const char* const kGrilex = GRILEX_PROGRAM;
 const char* const kScript = "/usr/bin/script";
 const char* const kBuiltIn = "auconlniosaemaie";
-const char* const kBuiltInRows = "a u c o\nn l n i\no s a e\nm a i e\n";
 
 // grilex with `args`, with COLUMNS set to `columns` or, when empty, unset.
 ProcessResult grilexWith(const TempDir& dir, const std::string& columns,
                          const std::vector<std::string>& args) {
   std::vector<std::string> command = {"-u", "COLUMNS"};
   if (!columns.empty()) command.push_back("COLUMNS=" + columns);
-  command.push_back(kGrilex);
+  command.emplace_back(kGrilex);
   command.insert(command.end(), args.begin(), args.end());
   return RunProgram("/usr/bin/env", command, dir.path(), std::string());
 }

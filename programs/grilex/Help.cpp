@@ -160,7 +160,8 @@ std::vector<std::pair<std::string, std::string>> OptionRows(const CLI::App& app)
   return rows;
 }
 
-std::string HelpFormatter::make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const {
+std::string HelpFormatter::make_help(const CLI::App* app, std::string /*name*/,
+                                     CLI::AppFormatMode /*mode*/) const {
   const std::size_t width = HelpWidth();
   std::string out;
   std::istringstream usage(usage_.empty() ? madeUsage(*app) : usage_);

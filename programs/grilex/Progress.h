@@ -23,11 +23,11 @@ class Progress {
 
   // Draws on `stream` only when `on`; `inputBytes` is the size of the input,
   // or 0 when not known. The time comes from `clock`, read once now for the
-  // start and then at every Update. Without `escapes` (a terminal that takes
+  // start and then at every Update. Without `escapeCodes` (a terminal that takes
   // none, see TakesEscapes) the bar is drawn over with spaces, not cleared
   // with an escape code.
   Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes,
-           Clock clock = std::chrono::steady_clock::now, bool escapes = true);
+           Clock clock = std::chrono::steady_clock::now, bool escapeCodes = true);
 
   // Redraws the bar when it was last drawn long enough ago.
   void Update(long long boards, std::uintmax_t bytesDone);

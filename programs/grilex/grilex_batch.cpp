@@ -1,7 +1,6 @@
 // grilex batch: many boards, one per line, solved on several threads sharing
 // one loaded dictionary, with one result line per board in input order.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +72,7 @@ struct InputFile {
 std::atomic<grilex::InputBuffer*> interruptible{nullptr};
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void onInterrupt(int) {
+extern "C" void onInterrupt(int /*signal*/) {
   interrupted = 1;
   if (grilex::InputBuffer* buffer = interruptible.load()) buffer->Cancel();
 }

@@ -301,21 +301,20 @@ bool TokenReader::NextLine(std::string& line, std::size_t limit) {
 }
 
 CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
-  return CLI::Validator(
-      [lowest, highest](std::string& text) {
-        std::uint64_t value = 0;
-        bool whole = !text.empty() && text.size() <= 20;
-        for (const char c : text) {
-          const auto digit = static_cast<std::uint64_t>(c - '0');
-          whole = whole && c >= '0' && c <= '9' && value <= (UINT64_MAX - digit) / 10;
-          if (!whole) break;
-          value = value * 10 + digit;
-        }
-        if (whole && value >= lowest && value <= highest) return std::string();
-        return grilex::Quoted(text) + " is not a whole number from " + std::to_string(lowest) +
-               " to " + std::to_string(highest);
-      },
-      "");
+  return {[lowest, highest](std::string& text) {
+            std::uint64_t value = 0;
+            bool whole = !text.empty() && text.size() <= 20;
+            for (const char c : text) {
+              const auto digit = static_cast<std::uint64_t>(c - '0');
+              whole = whole && c >= '0' && c <= '9' && value <= (UINT64_MAX - digit) / 10;
+              if (!whole) break;
+              value = value * 10 + digit;
+            }
+            if (whole && value >= lowest && value <= highest) return std::string();
+            return grilex::Quoted(text) + " is not a whole number from " + std::to_string(lowest) +
+                   " to " + std::to_string(highest);
+          },
+          ""};
 }
 
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {

@@ -90,10 +90,7 @@ int writeHelp() {
   return std::cout ? grilex_cli::STATUS_OK : grilex_cli::STATUS_FAILED;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+int run(int argc, char** argv) {
   if (argc < 2) {
     writeUsage(std::cerr);
     return grilex_cli::STATUS_USAGE;
@@ -125,4 +122,18 @@ int main(int argc, char** argv) {
                                   ? std::string()
                                   : grilex_cli::NearestName(first, commandNames());
   return grilex_cli::RunDefault(argc, argv, nearest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    // Only the help and the choice of command get here: each command
+    // reports its own failures.
+    std::cerr << "grilex: " << error.what() << '\n';
+    return grilex_cli::STATUS_FAILED;
+  }
 }
