@@ -201,8 +201,9 @@ class TokenReader {
 // Reads a board from `in` a line per row with the prompts "Enter Board",
 // "-----------", then "Row 0: " and so on written to `prompts`. A row is
 // its cells in the notation of ParseBoard, one letter per cell or cells
-// separated by spaces or commas, and must hold exactly the board's columns;
-// blank lines are passed over. The shape is --size, or 4 x 4. With
+// separated by spaces or commas (but all of a line is the one cell of a row
+// of one column), and must hold exactly the board's columns; blank lines
+// are passed over. The shape is --size, or 4 x 4. With
 // `askAgain` (a person at a terminal) a wrong row is asked for again after a
 // line that says why; else it throws CliError with STATUS_USAGE naming the
 // line and the row, as when input ends early. Throws with STATUS_FAILED when

@@ -24,8 +24,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"solve", "BOARD", "Every word on the board, with points; the command when none is named",
-     grilex_cli::RunSolve},
+    {"solve", "BOARD", "Every word on the board, with points (the default)", grilex_cli::RunSolve},
     {"check", "BOARD [WORD...]", "Whether the words a player claims count, and why not",
      grilex_cli::RunCheck},
     {"batch", "[FILE]", "Many boards, one per line, on all cores", grilex_cli::RunBatch},
