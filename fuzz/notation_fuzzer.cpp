@@ -35,11 +35,13 @@ bool lettersOrBlocked(const grilex::Board& board) {
   return true;
 }
 
-// The board typed for -i: each cell a token, "." for a blocked one.
+// The board typed for -i: a line per row, its cells separated by spaces,
+// "." for a blocked one.
 grilex::Board typedBack(const grilex::Board& board, BoardOptions options) {
   std::string typed;
   for (int cell = 0; cell < board.CellCount(); ++cell) {
-    typed += (board.Blocked(cell) ? "." : board.Cell(cell)) + " ";
+    typed += (board.Blocked(cell) ? "." : board.Cell(cell)) +
+             ((cell + 1) % board.Cols() == 0 ? "\n" : " ");
   }
   options.size = std::to_string(board.Rows()) + "x" + std::to_string(board.Cols());
   grilex_cli::ResolveSize(options);

@@ -33,6 +33,9 @@ const char* const kWordsFile = GRILEX_WORDS_FILE;
 using grilex_test::kTenWords;
 const char* const kBuiltIn = "auconlniosaemaie";
 const char* const kBuiltInRows = "a u c o\nn l n i\no s a e\nm a i e\n";
+// The header of the text reports of solve and check that dictionary.txt gives.
+const std::string kHere =
+    "Dictionary: dictionary.txt (dictionary.txt in this folder; -d to choose another)\n\n";
 
 std::string readFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -63,18 +66,17 @@ std::string solved(const TempDir& dir, const std::vector<std::string>& args,
 TEST(GrilexCliTest, TextReportGroupsByLengthWithPoints) {
   const TempDir dir;
   dir.Write("dictionary.txt", kTenWords);
-  EXPECT_EQ(solved(dir, {kBuiltIn}), std::string(kBuiltInRows) +
+  EXPECT_EQ(solved(dir, {kBuiltIn}), kHere + kBuiltInRows +
                                          "\n5 letters\n  salon  2\n"
                                          "\n3 letters\n  moa    1\n  sal    1\n"
                                          "\n3 words, 4 points\n");
   EXPECT_EQ(solved(dir, {"solve", kBuiltIn, "-m", "1", "--sort", "found"}),
-            std::string(kBuiltInRows) +
+            kHere + kBuiltInRows +
                 "\n  a      0\n  lo     0\n  sal    1\n  salon  2\n  ai     0\n  moa    1\n"
                 "\n6 words, 4 points\n");
   EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "5"}),
-            std::string(kBuiltInRows) + "\n5 letters\n  salon  2\n\n1 word, 2 points\n");
-  EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "6"}),
-            std::string(kBuiltInRows) + "\n0 words, 0 points\n");
+            kHere + kBuiltInRows + "\n5 letters\n  salon  2\n\n1 word, 2 points\n");
+  EXPECT_EQ(solved(dir, {kBuiltIn, "-m", "6"}), kHere + kBuiltInRows + "\n0 words, 0 points\n");
 }
 
 TEST(GrilexCliTest, SortOrders) {
@@ -304,9 +306,8 @@ TEST(GrilexCliTest, Interactive) {
   const TempDir dir;
   dir.Write("dictionary.txt", kTenWords);
   // The prompts of the 4 x 4 board entry, on standard error so that standard
-  // output carries only the report; cells may span lines.
-  ProcessResult result =
-      grilex(dir, {"-i", "--format", "plain"}, "a u c o n l\nn i\no s a e m a i e\n");
+  // output carries only the report.
+  ProcessResult result = grilex(dir, {"-i", "--format", "plain"}, kBuiltInRows);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: Row 2: Row 3: \n");
   EXPECT_EQ(result.out, "1\tsal\n2\tsalon\n3\tmoa\n");
@@ -317,13 +318,63 @@ TEST(GrilexCliTest, Interactive) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "Enter Board\n-----------\nRow 0: Row 1: \n");
   EXPECT_EQ(result.out, "quit\n");
-  // Input that ends early.
-  result = grilex(dir, {"-i"}, "a b c d\ne f\n");
+}
+
+// Each line typed with -i is one row, in either notation of a board, and
+// must hold exactly the row's cells; off a terminal a wrong row ends the run
+// with the line and the row named, and no cell moves to another row.
+TEST(GrilexCliTest, InteractiveRows) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", kTenWords);
+  const std::string prompts = "Enter Board\n-----------\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    const char* err;  // after the prompts
+  };
+  const Case cases[] = {
+      {"separated", "a u c o\nn l n i\no s a e\nm a i e\n", 0, "Row 0: Row 1: Row 2: Row 3: \n"},
+      {"compact, commas, blank lines and a carriage return",
+       "auco\n\nn,l,n,i\n   \nosae\r\nm a,i e", 0, "Row 0: Row 1: Row 2: Row 3: \n"},
+      {"long row", "a u c o\nn l n i\no s a e x\nm a i e\n", 2,
+       "Row 0: Row 1: Row 2: \ngrilex: standard input:3: Row 2 has 5 cells (\"o s a e x\"), but a "
+       "row of this board has 4\n"},
+      {"short row", "auco\nnln\nosae\nmaie\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1 has 3 cells (\"nln\"), but a row of this "
+       "board has 4\n"},
+      {"compact long row", "auconlniosaemaie\n", 2,
+       "Row 0: \ngrilex: standard input:1: Row 0 has 16 cells (\"auconlniosaemaie\"), but a row of "
+       "this board has 4\n"},
+      {"bad cell", "auco\n\nnl1i\nosae\nmaie\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:3: Row 1, cell 3: '1' is not a letter a to z\n"},
+      {"bad separated cell", "auco\nn l n i.\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1, cell 4: \"i.\": a blocked cell is a "
+       "\".\" on its own\n"},
+      {"input ends early", "auco\nnlni\n", 2,
+       "Row 0: Row 1: Row 2: \ngrilex: standard input ended after 2 of 4 rows\n"},
+      {"row too long to keep", "auco\n" + std::string(5000, 'a') + "\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1 is longer than any row can be (2048 "
+       "bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = grilex(dir, {"-i", "--format", "plain"}, c.input);
+    EXPECT_EQ(result.exitCode, c.status);
+    EXPECT_EQ(result.err, prompts + c.err);
+    EXPECT_EQ(result.out, c.status == 0 ? "1\tsal\n2\tsalon\n3\tmoa\n" : "");
+  }
+  // A row of a shape from --size, with multi-letter cells in the separated
+  // notation.
+  dir.Write("dictionary.txt", "quit\n");
+  const ProcessResult result =
+      grilex(dir, {"-i", "--size", "2x3", "--format", "list"}, "qu i t\nqu,i,t,e\n.ea\n");
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("grilex: standard input ended after 6 of 16 cells\n"),
-            std::string::npos)
-      << result.err;
+  EXPECT_EQ(result.err,
+            prompts +
+                "Row 0: Row 1: \ngrilex: standard input:2: Row 1 has 4 cells (\"qu,i,t,e\"), "
+                "but a row of this board has 3\n");
 }
 
 // "." is a blocked cell, which no path enters: boards of nothing else have
@@ -345,7 +396,7 @@ TEST(GrilexCliTest, BlockedCells) {
     SCOPED_TRACE(board);
     for (const char* list : {kWordsFile, "e.txt"}) {
       EXPECT_EQ(solved(dir, {board, "-d", list, "-m", "1", "--max-steps", "1"}),
-                shown + "\n0 words, 0 points\n");
+                "Dictionary: " + std::string(list) + " (-d)\n\n" + shown + "\n0 words, 0 points\n");
     }
     const Json result = Json::parse(solved(dir, {board, "-d", "e.txt", "--format", "json"}));
     EXPECT_EQ(result["board"][0][0], nullptr);
@@ -365,7 +416,7 @@ TEST(GrilexCliTest, BlockedCells) {
   EXPECT_EQ(solved(dir, {"--size", "1x4", "--format", "list", "teat"}), "eat\ntea\nteat\n");
   EXPECT_EQ(solved(dir, {"--size", "1x5", "--format", "list", "tea.t"}), "tea\n");
   EXPECT_EQ(solved(dir, {"--size", "1x5", "tea.t"}),
-            "t e a . t\n\n3 letters\n  tea  1\n\n1 word, 1 point\n");
+            kHere + "t e a . t\n\n3 letters\n  tea  1\n\n1 word, 1 point\n");
   EXPECT_EQ(solved(dir, {"--size", "1x5", "--format", "plain", "tea.t"}), "1\ttea\n");
   // Typed in with -i, row by row, holes among the letters.
   const struct {
@@ -382,42 +433,108 @@ TEST(GrilexCliTest, BlockedCells) {
     EXPECT_EQ(result.out, t.words) << t.rows;
   }
   // check says "not on the board" of a word that would need the hole.
-  EXPECT_EQ(solved(dir, {"check", "--size", "1x5", "tea.t", "tea", "teat", "eat"}),
-            "tea   1 point\nteat  0 points, not on the board\neat   0 points, not on the board\n\n"
-            "1 of 3 words counted, 1 point\n");
+  const ProcessResult checked =
+      grilex(dir, {"check", "--size", "1x5", "tea.t", "tea", "teat", "eat"});
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_EQ(
+      checked.out,
+      kHere +
+          "tea   1 point\nteat  0 points, not on the board\neat   0 points, not on the board\n\n"
+          "1 of 3 words counted, 1 point\n");
 }
 
 TEST(GrilexCliTest, CheckSaysWhichWordsCount) {
   const TempDir dir;
   dir.Write("dictionary.txt", std::string(kTenWords) + "cat\n");
-  const std::string expected =
-      "sal    1 point\n"
-      "SALON  2 points\n"
-      "cat    0 points, not on the board\n"
-      "lo     0 points, too short (fewer than 3 letters)\n"
-      "sal    0 points, already counted\n"
-      "xyzzy  0 points, not in the dictionary\n"
-      "moa!   0 points, not in the dictionary\n"
-      "moa    1 point\n"
-      "\n3 of 8 words counted, 4 points\n";
+  const std::string expected = kHere +
+                               "sal    1 point\n"
+                               "SALON  2 points\n"
+                               "cat    0 points, not on the board\n"
+                               "lo     0 points, too short (fewer than 3 letters)\n"
+                               "sal    0 points, already counted\n"
+                               "xyzzy  0 points, not in the dictionary\n"
+                               "moa!   0 points, not in the dictionary\n"
+                               "moa    1 point\n"
+                               "\n3 of 8 words counted, 4 points\n";
   const std::vector<std::string> claims = {"sal", "SALON", "cat",  "lo",
                                            "sal", "xyzzy", "moa!", "moa"};
   std::vector<std::string> args = {"check", kBuiltIn};
   args.insert(args.end(), claims.begin(), claims.end());
-  EXPECT_EQ(solved(dir, args), expected);
+  // Status 1, as grep's: not every word counted.
+  ProcessResult result = grilex(dir, args);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
   // The same words on standard input.
-  EXPECT_EQ(solved(dir, {"check", kBuiltIn}, "sal SALON cat\nlo sal xyzzy moa! moa\n"), expected);
+  result = grilex(dir, {"check", kBuiltIn}, "sal SALON cat\nlo sal xyzzy moa! moa\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, expected);
   // A lower minimum lets lo count; -i reads the board first, then the words.
   EXPECT_EQ(solved(dir, {"check", "-m", "2", kBuiltIn, "lo"}),
-            "lo  0 points\n\n1 of 1 word counted, 0 points\n");
-  const ProcessResult typed =
-      grilex(dir, {"check", "-i"}, std::string(kBuiltInRows) + "salon moa\n");
-  EXPECT_EQ(typed.exitCode, 0);
-  EXPECT_EQ(typed.out, "salon  2 points\nmoa    1 point\n\n2 of 2 words counted, 3 points\n");
-  const ProcessResult named = grilex(dir, {"check", "-i", "salon"}, kBuiltInRows);
-  EXPECT_EQ(named.exitCode, 0);
-  EXPECT_EQ(named.out, "salon  2 points\n\n1 of 1 word counted, 2 points\n");
-  EXPECT_EQ(solved(dir, {"check", kBuiltIn}, ""), "\n0 of 0 words counted, 0 points\n");
+            kHere + "lo  0 points\n\n1 of 1 word counted, 0 points\n");
+  result = grilex(dir, {"check", "-i"}, std::string(kBuiltInRows) + "salon moa\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            kHere + "salon  2 points\nmoa    1 point\n\n2 of 2 words counted, 3 points\n");
+  result = grilex(dir, {"check", "-i", "salon"}, kBuiltInRows);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, kHere + "salon  2 points\n\n1 of 1 word counted, 2 points\n");
+  EXPECT_EQ(solved(dir, {"check", kBuiltIn}, ""), kHere + "\n0 of 0 words counted, 0 points\n");
+}
+
+// check's status tells a script whether every word claimed counts: 0 when
+// each does, 1 when one does not, 2 for a usage error; JSON gives each
+// word's points and reason.
+TEST(GrilexCliTest, CheckStatusAndJson) {
+  const TempDir dir;
+  dir.Write("dictionary.txt", std::string(kTenWords) + "cat\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"salon", "moa"}, 0},
+      {{"salon", "cat"}, 1},
+      {{"salon", "salon"}, 1},
+      {{"lo"}, 1},
+      {{"xyzzy"}, 1},
+      {{}, 0},
+      {{"--format", "xml"}, 2},
+      {{"-m", "0", "sal"}, 2},
+      {{"--size", "3x3", "sal"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"check", kBuiltIn};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    for (const char* format : {"text", "json"}) {
+      std::vector<std::string> formatted = args;
+      if (c.status != 2) formatted.insert(formatted.end(), {"--format", format});
+      const ProcessResult result = grilex(dir, formatted);
+      EXPECT_EQ(result.exitCode, c.status) << formatted[2] << " " << format << result.err;
+      EXPECT_EQ(result.err.empty(), c.status != 2) << result.err;
+    }
+  }
+  const ProcessResult result =
+      grilex(dir, {"check", "--format", "json", "qu a c o/n l n i/o s a e/m a . e", "sal", "Moa",
+                   "sal", "cat", "lo"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(lineCount(result.out), 1);
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["rows"], 4);
+  EXPECT_EQ(report["cols"], 4);
+  EXPECT_EQ(report["board"][3], Json::array({"m", "a", nullptr, "e"}));
+  EXPECT_EQ(report["dictionary"], "dictionary.txt");
+  EXPECT_EQ(report["words"], Json::parse(R"json([
+      {"word": "sal", "points": 1, "counts": true},
+      {"word": "Moa", "points": 1, "counts": true},
+      {"word": "sal", "points": 0, "counts": false, "reason": "already counted"},
+      {"word": "cat", "points": 0, "counts": false, "reason": "not on the board"},
+      {"word": "lo", "points": 0, "counts": false,
+       "reason": "too short (fewer than 3 letters)"
+}])json"));
+  EXPECT_EQ(report["counted"], 2);
+  EXPECT_EQ(report["claimed"], 5);
+  EXPECT_EQ(report["points"], 2);
 }
 
 TEST(GrilexCliTest, HelpAndVersion) {
@@ -493,10 +610,62 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       // Options.
       {{"--min-length", "0", "abcd"},
        2,
-       "grilex: --min-length: Value 0 not in range 1 to 1000 (see grilex solve --help)"},
+       "grilex: --min-length: \"0\" is not a whole number from 1 to 1000 (see grilex solve "
+       "--help)"},
       {{"-m", "x", "abcd"},
        2,
-       "grilex: --min-length: Value x not in range 1 to 1000 (see grilex solve --help)"},
+       "grilex: --min-length: \"x\" is not a whole number from 1 to 1000 (see grilex solve "
+       "--help)"},
+      {{"-m", "1e3", "abcd"},
+       2,
+       "grilex: --min-length: \"1e3\" is not a whole number from 1 to 1000 (see grilex solve "
+       "--help)"},
+      {{"check", "-m", "99999999999999999999999", "abcd"},
+       2,
+       "grilex: --min-length: \"99999999999999999999999\" is not a whole number from 1 to 1000 "
+       "(see grilex check --help)"},
+      {{"random", "--count", "abc"},
+       2,
+       "grilex: --count: \"abc\" is not a whole number from 0 to 9223372036854775807 (see "
+       "grilex random --help)"},
+      {{"random", "--count", "-1"},
+       2,
+       "grilex: --count: \"-1\" is not a whole number from 0 to 9223372036854775807 (see "
+       "grilex random --help)"},
+      {{"random", "--min-words", "2.5"},
+       2,
+       "grilex: --min-words: \"2.5\" is not a whole number from 0 to 9223372036854775807 (see "
+       "grilex random --help)"},
+      {{"batch", "-j", "0"},
+       2,
+       "grilex: --jobs: \"0\" is not a whole number from 1 to 1024 (see grilex batch --help)"},
+      // A first argument that is no board and is close to a command's name
+      // was meant as the command.
+      {{"slove", "abcd"}, 2, "grilex: 'slove' is not a grilex command; did you mean 'solve'?"},
+      {{"slove"}, 2, "grilex: 'slove' is not a grilex command; did you mean 'solve'?"},
+      {{"chekc", kBuiltIn, "salon"},
+       2,
+       "grilex: 'chekc' is not a grilex command; did you mean 'check'?"},
+      {{"bacth", "boards.txt"},
+       2,
+       "grilex: 'bacth' is not a grilex command; did you mean 'batch'?"},
+      {{"randon", "--count", "3"},
+       2,
+       "grilex: 'randon' is not a grilex command; did you mean 'random'?"},
+      {{"compiel", "words.txt", "-o", "words.glx"},
+       2,
+       "grilex: 'compiel' is not a grilex command; did you mean 'compile'?"},
+      {{"help", "slove"}, 2, "grilex: 'slove' is not a grilex command; did you mean 'solve'?"},
+      {{"help", "xyzzy"}, 2, "grilex: 'xyzzy' is not a grilex command"},
+      // Far from any command, or no letters, it is a board that is wrong.
+      {{"xyzzy"},
+       2,
+       "grilex: the board has 5 cells, which is not a square: give --size ROWSxCOLUMNS or "
+       "separate the rows with /"},
+      {{"solve", "slove"},
+       2,
+       "grilex: the board has 5 cells, which is not a square: give --size ROWSxCOLUMNS or "
+       "separate the rows with /"},
       {{"--format", "xml", "abcd"},
        2,
        "grilex: --format: xml not in {text,list,json,plain,detail} (see grilex solve --help)"},
@@ -506,9 +675,9 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       {{"--bogus", "abcd"},
        2,
        "grilex: The following argument was not expected: --bogus (see grilex solve --help)"},
-      {{"check", "--format", "json", "abcd"},
+      {{"check", "--sort", "alpha", "abcd"},
        2,
-       "grilex: The following argument was not expected: --format (see grilex check --help)"},
+       "grilex: The following argument was not expected: --sort (see grilex check --help)"},
       {{"abcd", "--format", "plain", "--sort", "alpha"},
        2,
        "grilex: --format plain lists the words in the order found; --sort does not apply to it"},

@@ -93,10 +93,10 @@ TEST(GrilexHostileTest, BoardsAndTypedInput) {
        "grilex: board cell 4 (row 2, column 2): \"" + letters(60, 'd') +
            "\"... (500 bytes) is longer than a cell can be (16 letters)\n"},
       {"-i from /dev/zero", "exec \"$0\" -i </dev/zero", "", 2,
-       prompt + "\ngrilex: board cell 1 (row 1, column 1): '\\x00' is not a letter a to z\n"},
+       prompt + "\ngrilex: standard input:1: Row 0 is longer than any row can be (2048 bytes)\n"},
       {"-i with a cell longer than any", "exec \"$0\" -i", "a u c o\nn l " + letters(40) + " i\n",
        2,
-       prompt + "Row 1: \ngrilex: board cell 7 (row 2, column 3): \"" + letters(17) +
+       prompt + "Row 1: \ngrilex: standard input:2: Row 1, cell 3: \"" + letters(40) +
            "\" is longer than a cell can be (16 letters)\n"},
       {"-i from a folder", "exec \"$0\" -i </", "", 1,
        prompt + "\ngrilex: cannot read standard input: Is a directory\n"},
@@ -119,9 +119,10 @@ TEST(GrilexHostileTest, ClaimsOnStandardInput) {
        "sal\nmoa\n\nsalon " + letters(1025, 'b') + "\n", 2,
        "grilex: standard input:4: word 4, " + shownLong('b') +
            ", is longer than any word a board can hold (1024 letters)\n"},
+      // Read and judged: it does not count, which is status 1.
       {"a claim as long as any word can be",
        "exec \"$0\" check " + std::string(kBuiltIn) + " >/dev/null",
-       "sal " + letters(1024, 'b') + "\n", 0, ""},
+       "sal " + letters(1024, 'b') + "\n", 1, ""},
       {"claims from a folder", "exec \"$0\" check " + std::string(kBuiltIn) + " </", "", 1,
        "grilex: cannot read standard input: Is a directory\n"},
       {"more claims than any board has words", "exec \"$0\" check " + std::string(kBuiltIn),
@@ -138,9 +139,16 @@ TEST(GrilexHostileTest, CheckColumnDoesNotGrowWithTheLongestClaim) {
   std::vector<std::string> args = {"check", kBuiltIn, "sal", letters(100000, 'x')};
   for (int i = 0; i < 1000; ++i) args.emplace_back("moa");
   const ProcessResult result = RunProgram(kGrilex, args, dir.path(), std::string());
-  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // Status 1: the long claim does not count.
+  ASSERT_EQ(result.exitCode, 1) << result.err;
   std::istringstream lines(result.out);
   std::string line;
+  std::getline(lines, line);
+  const std::string header =
+      "Dictionary: dictionary.txt (dictionary.txt in this folder; -d to choose another)";
+  EXPECT_EQ(line, header);
+  std::getline(lines, line);
+  EXPECT_EQ(line, "");
   std::getline(lines, line);
   EXPECT_EQ(line, "sal" + std::string(31, ' ') + "1 point");
   std::getline(lines, line);
@@ -151,11 +159,11 @@ TEST(GrilexHostileTest, CheckColumnDoesNotGrowWithTheLongestClaim) {
   // A claim of exactly the cap pads to itself; one over it pads nothing.
   const std::string wide = letters(32, 'y');
   EXPECT_EQ(RunProgram(kGrilex, {"check", kBuiltIn, wide, "sal"}, dir.path(), std::string()).out,
-            wide + "  0 points, not in the dictionary\nsal" + std::string(31, ' ') +
-                "1 point\n\n1 of 2 words counted, 1 point\n");
+            header + "\n\n" + wide + "  0 points, not in the dictionary\nsal" +
+                std::string(31, ' ') + "1 point\n\n1 of 2 words counted, 1 point\n");
   EXPECT_EQ(
       RunProgram(kGrilex, {"check", kBuiltIn, wide + "y", "sal"}, dir.path(), std::string()).out,
-      wide + "y  0 points, not in the dictionary\nsal" + std::string(31, ' ') +
+      header + "\n\n" + wide + "y  0 points, not in the dictionary\nsal" + std::string(31, ' ') +
           "1 point\n\n1 of 2 words counted, 1 point\n");
 }
 

@@ -199,10 +199,16 @@ TEST_F(ServeTest, CheckGivesTheVerdictsOfCheck) {
   std::vector<std::string> args = {"check", kBuiltIn, "-d", kWordsFile};
   args.insert(args.end(), claims.begin(), claims.end());
   const ProcessResult checked = RunProgram(kGrilex, args, dir.path(), std::string());
-  ASSERT_EQ(checked.exitCode, 0) << checked.err;
+  // Some of the claims do not count.
+  ASSERT_EQ(checked.exitCode, 1) << checked.err;
   const Json answer = post(*server_, "/api/check", {{"board", kBuiltIn}, {"words", claims}});
   ASSERT_EQ(answer["words"].size(), claims.size());
   std::istringstream lines(checked.out);
+  // Past the line that names the dictionary, and the blank one after it.
+  std::string header;
+  std::getline(lines, header);
+  ASSERT_EQ(header.rfind("Dictionary: ", 0), 0U) << header;
+  std::getline(lines, header);
   int total = 0;
   int counted = 0;
   for (const Json& verdict : answer["words"]) {

@@ -72,8 +72,10 @@ TEST_F(StepsTest, SearchesPastTheBudgetEndWithOneLineAndNoPartialList) {
       {{"check", "-d", "e.txt", "--max-steps", "5000", kEs, kEs},
        2,
        "grilex: the search of this board stopped after 5000 steps"},
-      // The draws of one board share one budget.
-      {{"random", "--size", "8x8", "--min-words", "1", "-d", "e.txt", "--max-steps", "100000"},
+      // The draws of one board share one budget. (A seed of its own, as one
+      // drawn is said on a line before.)
+      {{"random", "--size", "8x8", "--min-words", "1", "-d", "e.txt", "--max-steps", "100000",
+        "--seed", "1"},
        1,
        "grilex: no 8x8 board with at least 1 word: the searches of 1 draw stopped after 100000 "
        "steps (--max-steps)\n"},
@@ -108,8 +110,9 @@ TEST_F(StepsTest, BoardsWithinTheBudgetAreSolvedAsBefore) {
   }
   const ProcessResult checked =
       grilex({"check", "-d", "words.txt", "--max-steps", "100", "seal/tea.", "teal", "tale"});
-  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_EQ(checked.exitCode, 1) << checked.err;
   EXPECT_EQ(checked.out,
+            "Dictionary: words.txt (-d)\n\n"
             "teal  1 point\ntale  0 points, not in the dictionary\n\n"
             "1 of 2 words counted, 1 point\n");
   const std::vector<std::string> draw = {"random",      "-d", "words.txt", "--seed", "3",

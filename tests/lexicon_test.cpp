@@ -393,9 +393,13 @@ TEST(GrilexCompileTest, CompiledListGivesWhatItsTextGives) {
       {"random", "--seed", "9", "--count", "3", "--min-words", "300"}};
   for (std::vector<std::string> args : runs) {
     args.insert(args.end(), {"-d", "words.txt"});
-    const std::string fromText = succeeded(dir, args);
+    const ProcessResult fromText = grilex(dir, args);
     args.back() = "words.glx";
-    EXPECT_EQ(asText(succeeded(dir, args)), fromText) << args[0];
+    const ProcessResult fromCompiled = grilex(dir, args);
+    // check's status says whether every word claimed counts, and some do not.
+    EXPECT_EQ(fromText.exitCode, args[0] == "check" ? 1 : 0) << fromText.err;
+    EXPECT_EQ(fromCompiled.exitCode, fromText.exitCode) << args[0];
+    EXPECT_EQ(asText(fromCompiled.out), fromText.out) << args[0];
   }
 }
 

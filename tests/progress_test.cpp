@@ -20,6 +20,8 @@ TEST(ProgressLineTest, ShowsWhatIsKnown) {
       {0, 0, -1, "0 boards"},
       {5000, 2, -1, "5000 boards, 2500 boards/s"},
       {1, 4, -1, "1 board, 0 boards/s"},
+      {1, 1, -1, "1 board, 1 board/s"},
+      {3, 2, -1, "3 boards, 2 boards/s"},
       // A known size.
       {0, 0, 0, "[..............................]   0% 0 boards"},
       {500, 2, 0.25, "[#######.......................]  25% 500 boards, 250 boards/s, 6s left"},
@@ -83,6 +85,29 @@ TEST(ProgressTest, DrawsNoMoreOftenThanItShouldAndClearsWhatItDrew) {
   // Once hidden, a message is written alone.
   progress.Message("line 9: bad\n");
   EXPECT_EQ(out.str(), withMessage + clear + "line 9: bad\n");
+}
+
+// A terminal that takes no escape codes has the bar drawn over with spaces
+// as long as the longest drawn, and cleared with them.
+TEST(ProgressTest, WithoutEscapesSpacesDrawOverTheBar) {
+  std::ostringstream out;
+  FakeClock clock;
+  Progress progress(out, true, 0, clock.Reader(), false);
+  clock.time += std::chrono::seconds(1);
+  progress.Update(12345, 0);
+  const std::string first = "\r" + ProgressLine(12345, 1, -1);
+  EXPECT_EQ(out.str(), first);
+  clock.time += std::chrono::seconds(1);
+  progress.Update(12346, 0);
+  const std::string second = "\r" + ProgressLine(12346, 2, -1);
+  ASSERT_LT(second.size(), first.size());
+  const std::string padding(first.size() - second.size(), ' ');
+  EXPECT_EQ(out.str(), first + second + padding);
+  progress.Message("line 3: bad\n");
+  const std::string blank = "\r" + std::string(first.size() - 1, ' ') + "\r";
+  EXPECT_EQ(out.str(), first + second + padding + blank + "line 3: bad\n" + "\r" +
+                           ProgressLine(12346, 2, -1) + padding);
+  EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
 }
 
 TEST(ProgressTest, MessagesWithoutABarAreWrittenAlone) {

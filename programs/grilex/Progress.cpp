@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <utility>
 
@@ -43,8 +46,8 @@ std::string ProgressLine(long long boards, double seconds, double fraction) {
   }
   line += std::to_string(boards) + (boards == 1 ? " board" : " boards");
   if (seconds > 0) {
-    line +=
-        ", " + std::to_string(std::llround(static_cast<double>(boards) / seconds)) + " boards/s";
+    const long long rate = std::llround(static_cast<double>(boards) / seconds);
+    line += ", " + std::to_string(rate) + (rate == 1 ? " board/s" : " boards/s");
   }
   if (fraction > 0 && fraction < 1 && seconds > 0) {
     line += ", " + formatSeconds(seconds * (1 - fraction) / fraction) + " left";
@@ -52,13 +55,15 @@ std::string ProgressLine(long long boards, double seconds, double fraction) {
   return line;
 }
 
-Progress::Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes, Clock clock)
+Progress::Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes, Clock clock,
+                   bool escapeCodes)
     : out(stream),
       enabled(on),
       now(std::move(clock)),
       totalBytes(inputBytes),
       start(now()),
-      lastDraw(start) {}
+      lastDraw(start),
+      escapes(escapeCodes) {}
 
 void Progress::Update(long long boardsDone, std::uintmax_t bytes) {
   boards = boardsDone;
@@ -84,16 +89,34 @@ void Progress::Hide() {
 double Progress::Seconds() const { return std::chrono::duration<double>(now() - start).count(); }
 
 void Progress::clear() {
-  if (enabled && drawn) out << "\r\x1b[K";
+  if (!enabled || !drawn) return;
+  if (escapes) {
+    out << "\r\x1b[K";
+  } else {
+    out << '\r' << std::string(drawnLength, ' ') << '\r';
+  }
 }
 
 void Progress::draw() {
   const double fraction =
       totalBytes == 0 ? -1 : static_cast<double>(bytesDone) / static_cast<double>(totalBytes);
-  out << "\r\x1b[K" << ProgressLine(boards, Seconds(), fraction) << std::flush;
+  const std::string line = ProgressLine(boards, Seconds(), fraction);
+  if (escapes) {
+    out << "\r\x1b[K" << line;
+  } else {
+    // Spaces over what is left of a longer bar drawn before.
+    out << '\r' << line << std::string(drawnLength - std::min(drawnLength, line.size()), ' ');
+  }
+  out << std::flush;
+  drawnLength = std::max(drawnLength, line.size());
   drawn = true;
 }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool TakesEscapes() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
 
 }  // namespace grilex

@@ -23,9 +23,11 @@ class Progress {
 
   // Draws on `stream` only when `on`; `inputBytes` is the size of the input,
   // or 0 when not known. The time comes from `clock`, read once now for the
-  // start and then at every Update.
+  // start and then at every Update. Without `escapeCodes` (a terminal that takes
+  // none, see TakesEscapes) the bar is drawn over with spaces, not cleared
+  // with an escape code.
   Progress(std::ostream& stream, bool on, std::uintmax_t inputBytes,
-           Clock clock = std::chrono::steady_clock::now);
+           Clock clock = std::chrono::steady_clock::now, bool escapeCodes = true);
 
   // Redraws the bar when it was last drawn long enough ago.
   void Update(long long boards, std::uintmax_t bytesDone);
@@ -51,10 +53,17 @@ class Progress {
   long long boards = 0;
   std::uintmax_t bytesDone = 0;
   bool drawn = false;
+  bool escapes;
+  // The length of the bar last drawn, for the spaces that clear it.
+  std::size_t drawnLength = 0;
 };
 
 // True when file descriptor `fd` (0, 1 or 2) is a terminal.
 bool IsTerminal(int fd);
+
+// True unless TERM is unset, empty or "dumb": a terminal that takes the
+// escape code that clears a line.
+bool TakesEscapes();
 
 }  // namespace grilex
 

@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <system_error>
@@ -35,6 +40,8 @@ struct ChunkResult {
   long long words = 0;
   long long failed = 0;
   long long stopped = 0;
+  // Spent solving the chunk's lines.
+  double seconds = 0;
 };
 
 bool blank(const std::string& line) {
@@ -58,6 +65,87 @@ struct InputFile {
   ~InputFile() {
     if (fd > 0) close(fd);
   }
+};
+
+// The input of the run under way, which Ctrl-C ends as if it had ended:
+// the boards read so far are solved and the summary says what was done.
+std::atomic<grilex::InputBuffer*> interruptible{nullptr};
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int /*signal*/) {
+  interrupted = 1;
+  if (grilex::InputBuffer* buffer = interruptible.load()) buffer->Cancel();
+}
+
+// Hands out its source a whole line at a time, keeping back a line not yet
+// ended until the rest of it comes, so that the input cut short by Ctrl-C
+// leaves no half line to be read as a board. A line longer than the buffer
+// goes out in pieces, as it would have without.
+class WholeLines : public std::streambuf {
+ public:
+  explicit WholeLines(std::streambuf& source) : source_(source), buffer_(std::size_t{1} << 16) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(ready_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= ready_;
+    ready_ = 0;
+    for (;;) {
+      const std::size_t got =
+          grilex::ReadReady(source_, buffer_.data() + end_, buffer_.size() - end_);
+      if (got == 0) {
+        // At the true end the last line goes out whether ended or not.
+        if (interrupted != 0) end_ = 0;
+        ready_ = end_;
+        break;
+      }
+      const char* const start = buffer_.data();
+      const char* const last = start + end_;
+      end_ += got;
+      const auto newline = std::find(std::make_reverse_iterator(start + end_),
+                                     std::make_reverse_iterator(last), '\n');
+      if (newline.base() != last || end_ == buffer_.size()) {
+        ready_ = newline.base() != last ? static_cast<std::size_t>(newline.base() - start) : end_;
+        break;
+      }
+    }
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + ready_);
+    return ready_ == 0 ? traits_type::eof() : traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::streambuf& source_;
+  std::vector<char> buffer_;
+  // Bytes [0, ready_) of the buffer are handed out; [ready_, end_) wait for
+  // the end of their line.
+  std::size_t ready_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Catches Ctrl-C for the life of a run; a second one ends the program at
+// once, as it would have without.
+class InterruptGuard {
+ public:
+  explicit InterruptGuard(grilex::InputBuffer& buffer) {
+    interrupted = 0;
+    interruptible.store(&buffer);
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+  ~InterruptGuard() {
+    sigaction(SIGINT, &previous_, nullptr);
+    interruptible.store(nullptr);
+  }
+
+ private:
+  struct sigaction previous_ {};
 };
 
 std::string fixed(double value, int decimals) {
@@ -91,7 +179,7 @@ int RunBatch(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("-j,--jobs", jobs, "Threads solving boards (default: the hardware threads)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(WholeNumber(1, 1024));
   std::uint64_t maxSteps = 0;
   AddMaxStepsOption(app, maxSteps);
 
@@ -110,7 +198,8 @@ int RunBatch(int argc, char** argv) {
     // through std::cin, whose reads would flush std::cout from the worker
     // threads while this one writes to it.
     grilex::InputBuffer buffer(input.fd);
-    std::istream in(&buffer);
+    WholeLines lines(buffer);
+    std::istream in(&lines);
     const std::string inputName = file.empty() ? "standard input" : file;
 
     LoadedDictionary loaded;
@@ -173,11 +262,20 @@ int RunBatch(int argc, char** argv) {
       }
     };
 
-    grilex::Progress progress(std::cerr, grilex::IsTerminal(2), inputSize(input.fd));
     // Results shown on the same terminal as the bar must not be drawn over,
-    // and boards typed at a terminal are answered one by one.
+    // and boards typed at a terminal are answered one by one, with no bar
+    // between them and the time spent typing left out of the summary's.
     const bool outputIsTerminal = grilex::IsTerminal(1);
     const bool typed = file.empty() && grilex::IsTerminal(0);
+    grilex::Progress progress(std::cerr, grilex::IsTerminal(2) && !typed, inputSize(input.fd),
+                              std::chrono::steady_clock::now, grilex::TakesEscapes());
+    double solving = 0;
+    const auto timedWork = [&](int worker, grilex::LineChunk<ChunkResult>& chunk) {
+      const auto start = std::chrono::steady_clock::now();
+      work(worker, chunk);
+      chunk.result.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     long long boards = 0;
     long long words = 0;
     long long failed = 0;
@@ -198,6 +296,7 @@ int RunBatch(int argc, char** argv) {
       words += result.words;
       failed += result.failed;
       stopped += result.stopped;
+      solving += result.seconds;
       bytes += chunk.bytes;
       progress.Update(boards + failed + stopped, bytes);
     };
@@ -208,7 +307,8 @@ int RunBatch(int argc, char** argv) {
     if (typed) options.chunkLines = 1;
     int threads = jobs;
     try {
-      threads = grilex::RunOrdered<ChunkResult>(in, options, work, emit);
+      const InterruptGuard guard(buffer);
+      threads = grilex::RunOrdered<ChunkResult>(in, options, timedWork, emit);
     } catch (const std::system_error& error) {
       progress.Finish();
       throw CliError{STATUS_FAILED,
@@ -220,11 +320,14 @@ int RunBatch(int argc, char** argv) {
     std::cout.flush();
     progress.Finish();
     if (!std::cout) throw CliError{STATUS_FAILED, "cannot write standard output"};
-    const double seconds = progress.Seconds();
-    std::cerr << "grilex: " << boards << (boards == 1 ? " board, " : " boards, ") << words
-              << (words == 1 ? " word, " : " words, ") << fixed(seconds, 3) << " seconds ("
-              << fixed(seconds > 0 ? static_cast<double>(boards) / seconds : 0, 0)
-              << " boards/s on " << threads << (threads == 1 ? " thread)\n" : " threads)\n");
+    const double seconds = typed ? solving : progress.Seconds();
+    const long long rate = seconds > 0 ? std::llround(static_cast<double>(boards) / seconds) : 0;
+    std::cerr << "grilex: " << (interrupted != 0 ? "interrupted after " : "") << boards
+              << (boards == 1 ? " board, " : " boards, ") << words
+              << (words == 1 ? " word, " : " words, ") << fixed(seconds, 3) << " seconds"
+              << (typed ? " solving" : "") << " (" << rate << (rate == 1 ? " board/s" : " boards/s")
+              << " on " << threads << (threads == 1 ? " thread)\n" : " threads)\n");
+    if (interrupted != 0) throw CliError{STATUS_INTERRUPTED, ""};
     if (failed > 0 && stopped > 0)
       std::cerr << "grilex: " << Plural(stopped, "board") << " ran out of steps (see above)\n";
     if (failed > 0) {

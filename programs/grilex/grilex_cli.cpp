@@ -1,5 +1,7 @@
 #include "grilex_cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Help.h"
 #include "InputBuffer.h"
 #include "Messages.h"
 #include "grilex/Rules.h"
@@ -104,6 +107,27 @@ std::optional<std::string> cellFromToken(const std::string& token, bool qu,
   return cell;
 }
 
+// The cells of one row typed with -i, in the notation of a board: separated
+// by spaces or commas when it holds any, else one letter per cell; but the
+// one cell of a row of one column is all that is typed, as "qu" is.
+std::vector<std::string> rowTokens(const std::string& line, std::size_t cols) {
+  const bool separated = cols == 1 || std::any_of(line.begin(), line.end(), isSeparator);
+  std::vector<std::string> tokens;
+  std::string token;
+  for (const char c : line) {
+    if (!separated) {
+      tokens.emplace_back(1, c);
+    } else if (!isSeparator(c)) {
+      token += c;
+    } else if (!token.empty()) {
+      tokens.push_back(std::move(token));
+      token.clear();
+    }
+  }
+  if (!token.empty()) tokens.push_back(std::move(token));
+  return tokens;
+}
+
 std::string readError(const std::string& what, int error) {
   return "cannot read " + what + ": " + std::strerror(error);
 }
@@ -129,6 +153,7 @@ struct ReadCells {
   std::uint64_t blocked = 0;
 
   std::size_t size() const { return texts.size(); }
+  bool Blocked(std::size_t cell) const { return (blocked >> cell & 1U) != 0; }
   // A blocked cell past the most a board holds is left to the check of the
   // cell count.
   void push_back(std::optional<std::string> cell) {
@@ -235,6 +260,63 @@ void TokenReader::SkipRest() {
   }
 }
 
+void TokenReader::SkipLine() {
+  for (;;) {
+    const char* const start = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + end_;
+    const char* const newline = std::find(start, end, '\n');
+    pos_ = static_cast<std::size_t>(newline - buffer_.data());
+    if (newline < end) {
+      ++pos_;
+      ++line_;
+      return;
+    }
+    if (!fill()) return;
+  }
+}
+
+bool TokenReader::NextLine(std::string& line, std::size_t limit) {
+  line.clear();
+  tokenLine_ = line_;
+  bool any = false;
+  for (;;) {
+    if (pos_ == end_ && !fill()) return any && error_ == 0;
+    any = true;
+    const char* const start = buffer_.data() + pos_;
+    const char* const end = buffer_.data() + end_;
+    const std::size_t room = limit + 1 - line.size();
+    const char* const stop = start + std::min(static_cast<std::size_t>(end - start), room);
+    const char* const newline = std::find(start, stop, '\n');
+    line.append(start, newline);
+    pos_ = static_cast<std::size_t>(newline - buffer_.data());
+    if (newline < stop) {
+      ++pos_;
+      ++line_;
+      break;
+    }
+    if (line.size() > limit) break;
+  }
+  if (!line.empty() && line.size() <= limit && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
+  return {[lowest, highest](std::string& text) {
+            std::uint64_t value = 0;
+            bool whole = !text.empty() && text.size() <= 20;
+            for (const char c : text) {
+              const auto digit = static_cast<std::uint64_t>(c - '0');
+              whole = whole && c >= '0' && c <= '9' && value <= (UINT64_MAX - digit) / 10;
+              if (!whole) break;
+              value = value * 10 + digit;
+            }
+            if (whole && value >= lowest && value <= highest) return std::string();
+            return grilex::Quoted(text) + " is not a whole number from " + std::to_string(lowest) +
+                   " to " + std::to_string(highest);
+          },
+          ""};
+}
+
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {
   app.add_option("--size", options.size,
                  "Board shape ROWSxCOLUMNS, for a cell count that is not a square")
@@ -253,7 +335,7 @@ void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options) {
                "Lower upper-case letters in the word list and skip words with other characters");
   app.add_option("-m,--min-length", options.minLength, "Shortest word that counts, in letters")
       ->type_name("N")
-      ->check(CLI::Range(1, 1000))
+      ->check(WholeNumber(1, 1000))
       ->capture_default_str();
 }
 
@@ -380,9 +462,7 @@ std::string BoardNotation(const grilex::Board& board) {
   return text;
 }
 
-nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
-                                    const grilex::Solution& solution,
-                                    const std::vector<int>& order) {
+nlohmann::ordered_json BoardJson(const grilex::Board& board) {
   using Json = nlohmann::ordered_json;
   Json cells = Json::array();
   for (int row = 0; row < board.Rows(); ++row) {
@@ -396,6 +476,13 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
     }
     cells.push_back(line);
   }
+  return cells;
+}
+
+nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
+                                    const grilex::Solution& solution,
+                                    const std::vector<int>& order) {
+  using Json = nlohmann::ordered_json;
   Json list = Json::array();
   for (const int i : order) {
     Json path = Json::array();
@@ -408,36 +495,67 @@ nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::strin
   }
   return {{"rows", board.Rows()},
           {"cols", board.Cols()},
-          {"board", cells},
+          {"board", BoardJson(board)},
           {"dictionary", dictionary},
           {"words", list},
           {"count", solution.Count()},
           {"points", solution.TotalPoints()}};
 }
 
-grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options) {
+grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options,
+                        bool askAgain) {
   const Shape shape = options.shape.rows == 0 ? Shape{BOARD_SIZE, BOARD_SIZE} : options.shape;
+  const auto cols = static_cast<std::size_t>(shape.cols);
   prompts << "Enter Board\n-----------\n";
   ReadCells cells;
-  for (int row = 0; row < shape.rows; ++row) {
-    prompts << "Row " << row << ": " << std::flush;
-    for (int col = 0; col < shape.cols; ++col) {
-      std::string token;
-      if (!in.Next(token, MAX_CELL_LETTERS)) {
-        prompts << '\n';
-        if (in.Error() != 0) throw CliError{STATUS_FAILED, readError("standard input", in.Error())};
-        throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(cells.size()) +
-                                         " of " + std::to_string(shape.rows * shape.cols) +
-                                         " cells"};
-      }
-      const int index = static_cast<int>(cells.size());
+  std::string line;
+  bool prompt = true;
+  for (int row = 0; row < shape.rows;) {
+    if (prompt) prompts << "Row " << row << ": " << std::flush;
+    // Off a terminal a blank line has no answer to wait for.
+    prompt = askAgain;
+    if (!in.NextLine(line, MAX_BOARD_TEXT)) {
+      prompts << '\n';
+      if (in.Error() != 0) throw CliError{STATUS_FAILED, readError("standard input", in.Error())};
+      throw CliError{STATUS_USAGE, "standard input ended after " + std::to_string(row) + " of " +
+                                       Plural(shape.rows, "row")};
+    }
+    const bool tooLong = line.size() > MAX_BOARD_TEXT;
+    const std::vector<std::string> tokens =
+        tooLong ? std::vector<std::string>() : rowTokens(line, cols);
+    if (!tooLong && tokens.empty()) continue;
+    const std::string label = "Row " + std::to_string(row);
+    std::string wrong;
+    ReadCells typed;
+    if (tooLong) {
+      wrong =
+          label + " is longer than any row can be (" + std::to_string(MAX_BOARD_TEXT) + " bytes)";
+    } else if (tokens.size() != cols) {
+      wrong = label + " has " + Plural(static_cast<long long>(tokens.size()), "cell") + " (" +
+              grilex::Quoted(line) + "), but a row of this board has " + std::to_string(cols);
+    } else {
       try {
-        cells.push_back(cellFromToken(token, options.qu, cellPlace(index, row, col)));
-      } catch (const CliError&) {
-        // The error goes on a line of its own, not after the prompt.
-        prompts << '\n';
-        throw;
+        for (std::size_t col = 0; col < cols; ++col) {
+          typed.push_back(
+              cellFromToken(tokens[col], options.qu, label + ", cell " + std::to_string(col + 1)));
+        }
+      } catch (const CliError& error) {
+        wrong = error.message;
       }
+    }
+    if (wrong.empty()) {
+      for (std::size_t col = 0; col < cols; ++col) {
+        cells.push_back(typed.Blocked(col) ? std::nullopt
+                                           : std::optional<std::string>(typed.texts[col]));
+      }
+      ++row;
+      prompt = true;
+    } else if (askAgain) {
+      if (tooLong) in.SkipLine();
+      prompts << "grilex: " << wrong << "; type the row again\n";
+    } else {
+      prompts << '\n';
+      throw CliError{STATUS_USAGE, grilex::FileLine("standard input", in.Line()) + ": " + wrong};
     }
   }
   prompts << '\n' << std::flush;
@@ -450,7 +568,7 @@ grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOption
     if (haveText) {
       throw CliError{STATUS_USAGE, "give the board either as BOARD or with -i, not both"};
     }
-    return ReadBoard(typed, std::cerr, options);
+    return ReadBoard(typed, std::cerr, options, isatty(0) == 1);
   }
   if (!haveText) throw CliError{STATUS_USAGE, "no board: give BOARD, or -i to type it in"};
   return ParseBoard(text, options);
@@ -586,6 +704,18 @@ void loadText(const DictionaryOptions& options, const std::string& file, TextWor
 
 }  // namespace
 
+std::string DictionaryLine(const DictionaryOptions& options, const std::string& file) {
+  std::string why;
+  if (!options.file.empty()) {
+    why = file == options.file ? "-d" : "-d " + grilex::Escaped(options.file);
+  } else if (file == "dictionary.txt") {
+    why = "dictionary.txt in this folder; -d to choose another";
+  } else {
+    why = "the shipped list; -d to choose another";
+  }
+  return "Dictionary: " + grilex::Escaped(file) + " (" + why + ")";
+}
+
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) {
   loaded.file = FindDictionary(options);
   const std::string& file = loaded.file;
@@ -619,8 +749,11 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   loaded.words = grilex::Lexicon::FromWords(std::move(text.views));
 }
 
-int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body) {
-  app.set_version_flag("--version", VersionLine());
+int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body,
+               const std::string& parseError) {
+  if (!std::dynamic_pointer_cast<HelpFormatter>(app.get_formatter())) SetUsage(app, "");
+  app.set_help_flag("-h,--help", "Show this help");
+  app.set_version_flag("--version", VersionLine(), "Show the version of grilex");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -633,6 +766,10 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     std::cout << VersionLine() << std::endl;
     return std::cout ? STATUS_OK : STATUS_FAILED;
   } catch (const CLI::ParseError& error) {
+    if (!parseError.empty()) {
+      std::cerr << "grilex: " << parseError << '\n';
+      return STATUS_USAGE;
+    }
     std::cerr << "grilex: " << error.what() << " (see " << app.get_name() << " --help)\n";
     return STATUS_USAGE;
   }
@@ -643,7 +780,7 @@ int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>
     return STATUS_OK;
   } catch (const CliError& error) {
     std::cout.flush();
-    std::cerr << "grilex: " << error.message << '\n';
+    if (!error.message.empty()) std::cerr << "grilex: " << error.message << '\n';
     return error.status;
   } catch (const DictionaryError& error) {
     std::cerr << "grilex: " << error.message << " in " << grilex::Quoted(error.word) << '\n';

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
@@ -28,6 +29,8 @@ constexpr int STATUS_OK = 0;
 constexpr int STATUS_FAILED = 1;
 // Bad options, a bad board or a bad word to check.
 constexpr int STATUS_USAGE = 2;
+// Ended by Ctrl-C, as a shell reports a program that SIGINT ended.
+constexpr int STATUS_INTERRUPTED = 130;
 
 // What a person can give is bounded, so that no input, however long, is
 // kept whole before it is found wrong.
@@ -49,7 +52,8 @@ constexpr std::size_t MAX_BOARD_TEXT = 2 * MAX_WORD_LETTERS;
 constexpr std::size_t MAX_CLAIMS = 100000;
 
 // Ends a command: RunCommand prints "grilex: " and `message` on one line of
-// standard error and exits with `status`.
+// standard error and exits with `status`; with no message it prints nothing,
+// the status being an answer rather than an error.
 struct CliError {
   int status;
   std::string message;
@@ -62,6 +66,10 @@ int RunCheck(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 int RunRandom(int argc, char** argv);
 int RunCompile(int argc, char** argv);
+// solve, for arguments that name no command first. `nearest` is the command
+// the first argument is close to, if any: when the arguments are then no
+// board, the error says that the first is no command and suggests `nearest`.
+int RunDefault(int argc, char** argv, const std::string& nearest);
 
 // "1 word", "2 words": `count` and `word`, with an "s" unless count is 1.
 std::string Plural(long long count, const char* word);
@@ -77,6 +85,12 @@ struct BoardShape {
 // The rows and columns of a --size value such as "5x6". Throws CliError with
 // STATUS_USAGE when it is not ROWSxCOLUMNS of at most 64 cells.
 BoardShape ParseSize(const std::string& size);
+
+// A check of an option's value: a whole number from `lowest` to `highest` in
+// decimal digits only, so that "-1", "1e3" or a number past the top is
+// refused as "'VALUE' is not a whole number from LOWEST to HIGHEST" rather
+// than read as some other number.
+CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest);
 
 // Options that say how to read a board.
 struct BoardOptions {
@@ -123,6 +137,10 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options);
 // its letters together. A lone "q" cell reads back as "q" only without --qu.
 std::string BoardNotation(const grilex::Board& board);
 
+// The cells of `board` as JSON: an array of rows of cell strings, null for
+// a blocked cell.
+nlohmann::ordered_json BoardJson(const grilex::Board& board);
+
 // The result of one search: "rows", "cols", "board" as an array of rows of
 // cell strings, null for a blocked cell, "dictionary", "words" as {"word", "points", "path"}
 // objects, the path as [row, column] pairs from 0, taken in the order of `order` (indices into
@@ -147,6 +165,13 @@ class TokenReader {
   bool Next(std::string_view& token, std::size_t limit);
   // Reads and drops what Next left unread of a long token.
   void SkipRest();
+  // Sets `line` to the rest of the current line, less its line feed and a
+  // carriage return before it, and returns true; false at the end of the
+  // input or on a read error. Of a line longer than `limit` bytes only the
+  // first limit + 1 are read, the rest left unread.
+  bool NextLine(std::string& line, std::size_t limit);
+  // Reads and drops the rest of the line, its line feed included.
+  void SkipLine();
   // The line, from 1, on which the token last returned began.
   long long Line() const { return tokenLine_; }
   // The errno value of the read that failed, or 0.
@@ -173,16 +198,22 @@ class TokenReader {
   bool letters_ = false;
 };
 
-// Reads a board from `in` a row at a time with the prompts "Enter Board",
-// "-----------", then "Row 0: " and so on written to `prompts`; each cell is
-// one whitespace-separated token in the notation of ParseBoard. The shape is
-// --size, or 4 x 4. Throws CliError with STATUS_USAGE when input ends early
-// or a cell is bad or longer than MAX_CELL_LETTERS, and with STATUS_FAILED
-// when the input cannot be read.
-grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options);
+// Reads a board from `in` a line per row with the prompts "Enter Board",
+// "-----------", then "Row 0: " and so on written to `prompts`. A row is
+// its cells in the notation of ParseBoard, one letter per cell or cells
+// separated by spaces or commas (but all of a line is the one cell of a row
+// of one column), and must hold exactly the board's columns; blank lines
+// are passed over. The shape is --size, or 4 x 4. With
+// `askAgain` (a person at a terminal) a wrong row is asked for again after a
+// line that says why; else it throws CliError with STATUS_USAGE naming the
+// line and the row, as when input ends early. Throws with STATUS_FAILED when
+// the input cannot be read.
+grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options,
+                        bool askAgain = false);
 
 // The board a command works on: read interactively from `typed` with -i
-// (prompts on standard error), else parsed from `text`; a missing board or
+// (prompts on standard error; a wrong row asked again when standard input is
+// a terminal), else parsed from `text`; a missing board or
 // both at once is a usage error.
 grilex::Board GetBoard(const std::string& text, bool haveText, const BoardOptions& options,
                        TokenReader& typed);
@@ -206,6 +237,12 @@ struct LoadedDictionary {
 // ../share/grilex/words.txt.
 std::string FindDictionary(const DictionaryOptions& options);
 
+// The line of a text report that names the word list `file` found with
+// `options`, and why that one: "Dictionary: dictionary.txt (dictionary.txt
+// in this folder; -d to choose another)", or "(-d)", or "(the shipped list;
+// -d to choose another)".
+std::string DictionaryLine(const DictionaryOptions& options, const std::string& file);
+
 // Loads the dictionary FindDictionary names: a compiled word list (told by
 // its first bytes) is mapped and checked whole; a text list is read into a
 // Dictionary and packed. Throws CliError with STATUS_FAILED when it cannot be
@@ -217,11 +254,14 @@ std::string FindDictionary(const DictionaryOptions& options);
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded);
 
 // Parses the command line into `app`, then runs `body`, then flushes standard
-// output. --help and --version print to standard output and return 0; a bad
-// option, a CliError, a DictionaryError or an output that cannot be written
-// print one line on standard error and return the matching status; any other
-// exception prints one line and returns STATUS_FAILED.
-int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body);
+// output. --help (laid out by HelpFormatter, see Help.h) and --version print
+// to standard output and return 0; a bad option, a CliError, a
+// DictionaryError or an output that cannot be written print one line on
+// standard error and return the matching status; any other exception prints
+// one line and returns STATUS_FAILED. A bad option prints `parseError`
+// instead of its own line when that is not empty.
+int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body,
+               const std::string& parseError = {});
 
 }  // namespace grilex_cli
 

@@ -1,6 +1,7 @@
 // grilex random: boards drawn with the letter frequencies of the dictionary,
 // the same boards for the same seed, one per line in the notation that
 // grilex batch reads.
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -56,16 +57,17 @@ int RunRandom(int argc, char** argv) {
   AddBoardOptions(app, boardOptions, false);
   AddDictionaryOptions(app, dictionaryOptions);
   const CLI::Option* seedOption =
-      app.add_option("--seed", seedText, "Seed of the draws (default: a new one each run)")
+      app.add_option("--seed", seedText,
+                     "Seed of the draws (default: a new one each run, said on standard error)")
           ->type_name("N");
   app.add_option("--count", count, "Boards to draw")
       ->type_name("K")
-      ->check(CLI::NonNegativeNumber)
+      ->check(WholeNumber(0, LLONG_MAX))
       ->capture_default_str();
   app.add_option("--min-words", minWords,
                  "Draw again until the board has at least W words of --min-length letters or more")
       ->type_name("W")
-      ->check(CLI::NonNegativeNumber)
+      ->check(WholeNumber(0, LLONG_MAX))
       ->capture_default_str();
   AddMaxStepsOption(app, maxSteps);
 
@@ -94,6 +96,10 @@ int RunRandom(int argc, char** argv) {
                                         " words: " + grilex::Escaped(loaded.file) + " holds " +
                                         std::to_string(loaded.words.WordCount()) +
                                         (loaded.words.WordCount() == 1 ? " word" : " words")};
+    }
+    // A seed drawn is said, so that boards one liked can be drawn again.
+    if (seedOption->count() == 0) {
+      std::cerr << "grilex: seed " << seed << " (--seed " << seed << " draws these boards again)\n";
     }
     const grilex::LetterDraw letters(weights);
     // Only drawing until a board holds enough words searches at all.

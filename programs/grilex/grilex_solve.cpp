@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Help.h"
 #include "ShowPath.h"
 #include "grilex/Engine.h"
 #include "grilex/PathBoard.h"
@@ -106,8 +107,9 @@ std::string totals(std::size_t count, int points) {
          (points == 1 ? " point" : " points");
 }
 
-void writeText(std::ostream& out, const grilex::Board& board, const grilex::Solution& solution,
-               const std::vector<int>& words, Order order) {
+void writeText(std::ostream& out, const std::string& dictionary, const grilex::Board& board,
+               const grilex::Solution& solution, const std::vector<int>& words, Order order) {
+  out << dictionary << "\n\n";
   writeBoard(out, board);
   std::size_t width = 0;
   for (const int i : words) width = std::max(width, solution.Word(i).size());
@@ -154,8 +156,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-int RunSolve(int argc, char** argv) {
+namespace {
+
+int runSolve(int argc, char** argv, const std::string& nearest) {
   CLI::App app("Finds every word of the dictionary hidden in a board.", "grilex solve");
+  SetUsage(app, "solve BOARD... [OPTIONS]\nsolve -i [OPTIONS]");
+  // A first argument close to a command's name that is no board either was
+  // meant as the command.
+  const std::string mistyped = nearest.empty() ? std::string() : NotACommand(argv[1], nearest);
   std::vector<std::string> boardParts;
   BoardOptions boardOptions;
   DictionaryOptions dictionaryOptions;
@@ -184,53 +192,71 @@ int RunSolve(int argc, char** argv) {
       ->type_name("WORD")
       ->excludes("--format", "--sort");
 
-  return RunCommand(app, argc, argv, [&] {
-    const Format format = named(kFormats, formatName);
-    const bool numbered = format == Format::Plain || format == Format::Detail;
-    if (numbered && !orderName.empty() && orderName != "found") {
-      throw CliError{STATUS_USAGE, "--format " + formatName +
-                                       " lists the words in the order found; --sort does not "
-                                       "apply to it"};
-    }
-    const Order order = !orderName.empty()       ? named(kOrders, orderName)
-                        : format == Format::Text ? Order::Length
-                        : format == Format::List ? Order::Alpha
-                                                 : Order::Found;
-    ResolveSize(boardOptions);
-    TokenReader typed(*std::cin.rdbuf());
-    const grilex::Board board =
-        GetBoard(joined(boardParts), !boardParts.empty(), boardOptions, typed);
-    LoadedDictionary loaded;
-    LoadDictionary(dictionaryOptions, loaded);
-    const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
-    grilex::Solution solution;
-    engine.Solve(board, solution, maxSteps);
-    if (solution.Stopped()) throw StoppedSearch(solution);
+  return RunCommand(
+      app, argc, argv,
+      [&] {
+        const Format format = named(kFormats, formatName);
+        const bool numbered = format == Format::Plain || format == Format::Detail;
+        if (numbered && !orderName.empty() && orderName != "found") {
+          throw CliError{STATUS_USAGE, "--format " + formatName +
+                                           " lists the words in the order found; --sort does not "
+                                           "apply to it"};
+        }
+        const Order order = !orderName.empty()       ? named(kOrders, orderName)
+                            : format == Format::Text ? Order::Length
+                            : format == Format::List ? Order::Alpha
+                                                     : Order::Found;
+        ResolveSize(boardOptions);
+        TokenReader typed(*std::cin.rdbuf());
+        const grilex::Board board = [&] {
+          try {
+            return GetBoard(joined(boardParts), !boardParts.empty(), boardOptions, typed);
+          } catch (const CliError& error) {
+            if (mistyped.empty() || error.status != STATUS_USAGE) throw;
+            throw CliError{STATUS_USAGE, mistyped};
+          }
+        }();
+        LoadedDictionary loaded;
+        LoadDictionary(dictionaryOptions, loaded);
+        const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
+        grilex::Solution solution;
+        engine.Solve(board, solution, maxSteps);
+        if (solution.Stopped()) throw StoppedSearch(solution);
 
-    std::ostream& out = std::cout;
-    if (!shown.empty()) {
-      ShowWords(out, board, solution, loaded.words, dictionaryOptions.minLength, shown,
-                ChoosePathStyle(1));
-      return;
-    }
-    if (numbered) {
-      writeNumbered(out, board, solution, format == Format::Detail);
-      return;
-    }
-    const std::vector<int> words = sortedWords(solution, order);
-    switch (format) {
-      case Format::List:
-        for (const int i : words) out << solution.Word(i) << '\n';
-        break;
-      case Format::Json:
-        out << SolutionJson(board, loaded.file, solution, words)
-                   .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-            << '\n';
-        break;
-      default:
-        writeText(out, board, solution, words, order);
-    }
-  });
+        std::ostream& out = std::cout;
+        if (!shown.empty()) {
+          ShowWords(out, board, solution, loaded.words, dictionaryOptions.minLength, shown,
+                    ChoosePathStyle(1));
+          return;
+        }
+        if (numbered) {
+          writeNumbered(out, board, solution, format == Format::Detail);
+          return;
+        }
+        const std::vector<int> words = sortedWords(solution, order);
+        switch (format) {
+          case Format::List:
+            for (const int i : words) out << solution.Word(i) << '\n';
+            break;
+          case Format::Json:
+            out << SolutionJson(board, loaded.file, solution, words)
+                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                << '\n';
+            break;
+          default:
+            writeText(out, DictionaryLine(dictionaryOptions, loaded.file), board, solution, words,
+                      order);
+        }
+      },
+      mistyped);
+}
+
+}  // namespace
+
+int RunSolve(int argc, char** argv) { return runSolve(argc, argv, {}); }
+
+int RunDefault(int argc, char** argv, const std::string& nearest) {
+  return runSolve(argc, argv, nearest);
 }
 
 }  // namespace grilex_cli
