@@ -127,7 +127,9 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
   const std::size_t chunkLines = options.chunkLines < 1 ? 1 : options.chunkLines;
   const std::size_t window = jobs * (options.chunksPerJob < 1 ? 1 : options.chunksPerJob);
 
-  struct Slot {
+  // A cache line or more each, as neighbouring chunks are worked on by
+  // different threads at once.
+  struct alignas(64) Slot {
     LineChunk<Result> chunk;
     bool ready = false;
   };
