@@ -91,9 +91,10 @@ inline void PlainCells(const PlainBoard& board, std::vector<std::string>& cells,
 // Appends to `out` what BoardNotation writes for `board`: its rows separated
 // by "/".
 inline void AppendPlainNotation(const PlainBoard& board, std::string& out) {
-  for (int row = 0; row < board.rows; ++row) {
+  const auto cols = static_cast<std::size_t>(board.cols);
+  for (std::size_t row = 0; row < static_cast<std::size_t>(board.rows); ++row) {
     if (row > 0) out += '/';
-    out.append(board.cells + row * board.cols, static_cast<std::size_t>(board.cols));
+    out.append(&board.cells[row * cols], cols);
   }
 }
 

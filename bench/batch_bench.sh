@@ -1,0 +1,82 @@
+#!/bin/sh
+# Whole runs of `grilex batch` beside the engine alone, on the same boards and
+# the same word list: throughput_bench's engine on one thread in process
+# (GRILEX_BENCH_BOARDS), then `grilex batch -jN` under hyperfine for N = 1,
+# 2, 4, ... up to the processors this shell may use, every run solving the
+# whole file. Prints each rate and the ratios against their targets: batch
+# -j1 over the engine (0.9), batch -jN over N times batch -j1 (0.8).
+#
+# Usage: bench/batch_bench.sh [build-dir [boards [runs]]]
+#   build-dir  a Release build with the benchmarks, default build-release
+#   boards     boards drawn by `grilex random --seed 1`, default 200000
+#   runs       hyperfine runs of each command, default 5
+# The word list is data/words.txt, or the file named by GRILEX_BENCH_WORDS,
+# compiled first as batch maps it; words of at least 1 letter count, as in
+# throughput_bench. Pin the whole run with taskset (taskset -c 0-7 ...) to
+# measure on fewer processors. Needs hyperfine.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$here/build-release}")
+count=${2:-200000}
+runs=${3:-5}
+words=$(realpath "${GRILEX_BENCH_WORDS:-$here/data/words.txt}")
+grilex=$build/bin/grilex
+bench=$build/bench/throughput_bench
+for program in "$grilex" "$bench"; do
+  if [ ! -x "$program" ]; then
+    echo "batch_bench: no $program; build with -DGRILEX_BUILD_BENCHMARKS=ON" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$grilex" compile "$words" -o "$work/words.glx"
+"$grilex" random -d "$work/words.glx" --seed 1 --count "$count" >"$work/boards.txt"
+
+GRILEX_BENCH_BOARDS="$work/boards.txt" GRILEX_BENCH_WORDS="$words" "$bench" \
+  --benchmark_filter='^Engine/.*threads:1$' \
+  --benchmark_out="$work/engine.csv" --benchmark_out_format=csv >/dev/null
+engine=$(awk -F, '
+  /^name,/ { for (i = 1; i <= NF; i++) if ($i == "items_per_second") column = i }
+  /threads:1_median/ && column { print $column }' "$work/engine.csv")
+case $engine in
+  '' | *[!0-9.e+]*)
+    echo "batch_bench: no engine rate in $work/engine.csv" >&2
+    exit 1
+    ;;
+esac
+
+cores=$(nproc)
+counts=
+jobs=1
+while [ "$jobs" -lt "$cores" ]; do
+  counts="$counts $jobs"
+  jobs=$((jobs * 2))
+done
+counts="$counts $cores"
+
+set --
+for jobs in $counts; do
+  set -- "$@" --command-name "batch -j$jobs" \
+    "'$grilex' batch -j$jobs -m 1 -d '$work/words.glx' '$work/boards.txt' 2>/dev/null"
+done
+hyperfine --warmup 1 --runs "$runs" --export-csv "$work/batch.csv" "$@"
+
+echo
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -F, -v boards="$count" -v engine="$engine" '
+  NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
+  {
+    name = $1; gsub(/"/, "", name); sub(/^batch -j/, "", name)
+    rate = boards / $column
+    if (name == 1) {
+      one = rate
+      printf "engine, 1 thread, in process: %.0f boards/s\n", engine
+      printf "batch -j1: %.0f boards/s = %.2f x the engine (target 0.9)\n", rate, rate / engine
+    } else {
+      printf "batch -j%d: %.0f boards/s = %.2f x (%d x batch -j1) (target 0.8)\n", name, rate,
+        rate / (name * one), name
+    }
+  }' "$work/batch.csv"
