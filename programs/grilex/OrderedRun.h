@@ -115,8 +115,9 @@ class LineReader {
 // (std::cout to std::cin) is never flushed from the working threads.
 //
 // When fewer threads can be started than asked for, the run goes on with
-// those that started; when none can, the calling thread does the work
-// itself. Returns the number of threads that did the work.
+// those that started; when none can, or one job is asked for, the calling
+// thread does the work itself. Returns the number of threads that did the
+// work.
 //
 // An exception from `work`, `emit` or the reading stops the run: the threads
 // are joined and the first exception is thrown again. Chunks after the failing
@@ -214,10 +215,14 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
     }
   };
 
+  // One job is done on the calling thread between the emits: a thread of its
+  // own would only hand every chunk across and back.
   std::vector<std::thread> threads;
   try {
-    threads.reserve(jobs);
-    for (std::size_t i = 0; i < jobs; ++i) threads.emplace_back(worker, static_cast<int>(i));
+    if (jobs > 1) threads.reserve(jobs);
+    for (std::size_t i = 0; jobs > 1 && i < jobs; ++i) {
+      threads.emplace_back(worker, static_cast<int>(i));
+    }
   } catch (...) {
     // Out of threads or of memory for their stacks: the run goes on with
     // those that started.
