@@ -8,7 +8,8 @@
 #
 # Usage: bench/batch_bench.sh [build-dir [boards [runs]]]
 #   build-dir  a Release build with the benchmarks, default build-release
-#   boards     boards drawn by `grilex random --seed 1`, default 200000
+#   boards     how many boards `grilex random --seed 1` draws, default
+#              200000; or a file of boards of one letter a cell, one a line
 #   runs       hyperfine runs of each command, default 5
 # The word list is data/words.txt, or the file named by GRILEX_BENCH_WORDS,
 # compiled first as batch maps it; words of at least 1 letter count, as in
@@ -18,7 +19,7 @@ set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build-release}")
-count=${2:-200000}
+boards=${2:-200000}
 runs=${3:-5}
 words=$(realpath "${GRILEX_BENCH_WORDS:-$here/data/words.txt}")
 grilex=$build/bin/grilex
@@ -33,7 +34,12 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$grilex" compile "$words" -o "$work/words.glx"
-"$grilex" random -d "$work/words.glx" --seed 1 --count "$count" >"$work/boards.txt"
+if [ -f "$boards" ]; then
+  grep . "$boards" >"$work/boards.txt"
+else
+  "$grilex" random -d "$work/words.glx" --seed 1 --count "$boards" >"$work/boards.txt"
+fi
+count=$(wc -l <"$work/boards.txt")
 
 GRILEX_BENCH_BOARDS="$work/boards.txt" GRILEX_BENCH_WORDS="$words" "$bench" \
   --benchmark_filter='^Engine/.*threads:1$' \
@@ -65,7 +71,7 @@ done
 hyperfine --warmup 1 --runs "$runs" --export-csv "$work/batch.csv" "$@"
 
 echo
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$count boards; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -F, -v boards="$count" -v engine="$engine" '
   NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
   {
