@@ -4,7 +4,9 @@
 # (GRILEX_BENCH_BOARDS), then `grilex batch -jN` under hyperfine for N = 1,
 # 2, 4, ... up to the processors this shell may use, every run solving the
 # whole file. Prints each rate and the ratios against their targets: batch
-# -j1 over the engine (0.9), batch -jN over N times batch -j1 (0.8).
+# -j1 over the engine (0.9), batch -jN over N times batch -j1 (0.8), and
+# beside the latter the engine's own on as many threads in process, which
+# shows what the machine allows when other work shares it.
 #
 # Usage: bench/batch_bench.sh [build-dir [boards [runs]]]
 #   build-dir  a Release build with the benchmarks, default build-release
@@ -42,17 +44,17 @@ fi
 count=$(wc -l <"$work/boards.txt")
 
 GRILEX_BENCH_BOARDS="$work/boards.txt" GRILEX_BENCH_WORDS="$words" "$bench" \
-  --benchmark_filter='^Engine/.*threads:1$' \
+  --benchmark_filter='^Engine/' \
   --benchmark_out="$work/engine.csv" --benchmark_out_format=csv >/dev/null
-engine=$(awk -F, '
+# One line per thread count: the threads and the median boards per second.
+awk -F, '
   /^name,/ { for (i = 1; i <= NF; i++) if ($i == "items_per_second") column = i }
-  /threads:1_median/ && column { print $column }' "$work/engine.csv")
-case $engine in
-  '' | *[!0-9.e+]*)
-    echo "batch_bench: no engine rate in $work/engine.csv" >&2
-    exit 1
-    ;;
-esac
+  /_median/ && column { name = $1; sub(/.*threads:/, "", name); sub(/_median.*/, "", name)
+                        print name, $column }' "$work/engine.csv" >"$work/engine.txt"
+if ! grep -q '^1 [0-9]' "$work/engine.txt"; then
+  echo "batch_bench: no engine rate in $work/engine.csv" >&2
+  exit 1
+fi
 
 cores=$(nproc)
 counts=
@@ -72,17 +74,23 @@ hyperfine --warmup 1 --runs "$runs" --export-csv "$work/batch.csv" "$@"
 
 echo
 echo "$count boards; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -F, -v boards="$count" -v engine="$engine" '
-  NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
+awk -F, -v boards="$count" '
+  FNR == NR { split($0, field, " "); engine[field[1]] = field[2]; next }
+  FNR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
   {
     name = $1; gsub(/"/, "", name); sub(/^batch -j/, "", name)
     rate = boards / $column
     if (name == 1) {
       one = rate
-      printf "engine, 1 thread, in process: %.0f boards/s\n", engine
-      printf "batch -j1: %.0f boards/s = %.2f x the engine (target 0.9)\n", rate, rate / engine
-    } else {
-      printf "batch -j%d: %.0f boards/s = %.2f x (%d x batch -j1) (target 0.8)\n", name, rate,
-        rate / (name * one), name
+      printf "engine, 1 thread, in process: %.0f boards/s\n", engine[1]
+      printf "batch -j1: %.0f boards/s = %.2f x the engine (target 0.9)\n", rate, rate / engine[1]
+      next
     }
-  }' "$work/batch.csv"
+    printf "batch -j%d: %.0f boards/s = %.2f x (%d x batch -j1) (target 0.8)", name, rate,
+      rate / (name * one), name
+    if (name in engine) {
+      printf "; engine on %d threads: %.2f x (%d x 1 thread)", name,
+        engine[name] / (name * engine[1]), name
+    }
+    printf "\n"
+  }' "$work/engine.txt" "$work/batch.csv"
