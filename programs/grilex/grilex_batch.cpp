@@ -240,6 +240,11 @@ int RunBatch(int argc, char** argv) {
     grilex::OrderedRunOptions options;
     options.jobs = jobs;
     options.maxLineBytes = MAX_BOARD_TEXT;
+    // The chunks after one that is slow to finish (a hard board, or a thread
+    // the system has set aside for other work) wait to be emitted; room for
+    // many keeps the other threads busy meanwhile. A result line of text takes
+    // a few dozen bytes, one of JSON kilobytes, so JSON keeps fewer.
+    options.chunksPerJob = json ? 4 : 16;
     if (typed) options.chunkLines = 1;
     int threads = jobs;
     try {
