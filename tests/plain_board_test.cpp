@@ -52,13 +52,11 @@ bool checkLine(const std::string& line, const BoardOptions& options) {
   const std::optional<grilex::Board> expected = parsed(line, options);
   EXPECT_TRUE(expected.has_value()) << "taken, but ParseBoard refuses it";
   if (!expected) return true;
-  std::vector<std::string> cells;
-  std::uint64_t blocked = 0;
-  grilex_cli::PlainCells(plain, cells, blocked);
-  EXPECT_EQ(plain.rows, expected->Rows());
-  EXPECT_EQ(plain.cols, expected->Cols());
-  EXPECT_EQ(cells, expected->Cells());
-  EXPECT_EQ(blocked, expected->BlockedCells());
+  const grilex::Board board = grilex_cli::BoardOf(plain);
+  EXPECT_EQ(board.Rows(), expected->Rows());
+  EXPECT_EQ(board.Cols(), expected->Cols());
+  EXPECT_EQ(board.Cells(), expected->Cells());
+  EXPECT_EQ(board.BlockedCells(), expected->BlockedCells());
   std::string notation = "before ";
   grilex_cli::AppendPlainNotation(plain, notation);
   EXPECT_EQ(notation, "before " + grilex_cli::BoardNotation(*expected));

@@ -73,11 +73,11 @@ inline bool ReadPlainBoard(std::string_view line, BoardShape shape, bool qu, Pla
   return true;
 }
 
-// Sets `cells` and `blocked` to what grilex::Board takes for `board`.
-inline void PlainCells(const PlainBoard& board, std::vector<std::string>& cells,
-                       std::uint64_t& blocked) {
-  cells.clear();
-  blocked = 0;
+// The grilex::Board of `board`.
+inline grilex::Board BoardOf(const PlainBoard& board) {
+  std::vector<std::string> cells;
+  cells.reserve(static_cast<std::size_t>(board.CellCount()));
+  std::uint64_t blocked = 0;
   for (int i = 0; i < board.CellCount(); ++i) {
     if (board.cells[i] == '.') {
       blocked |= std::uint64_t{1} << i;
@@ -86,6 +86,7 @@ inline void PlainCells(const PlainBoard& board, std::vector<std::string>& cells,
       cells.emplace_back(1, board.cells[i]);
     }
   }
+  return {board.rows, board.cols, std::move(cells), blocked};
 }
 
 // Appends to `out` what BoardNotation writes for `board`: its rows separated

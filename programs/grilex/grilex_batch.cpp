@@ -68,7 +68,6 @@ struct alignas(64) Worker {
   grilex::Solution solution;
   std::vector<int> order;
   PlainBoard plain;
-  std::vector<std::string> cells;
 };
 
 void appendNumber(std::string& out, long long value) {
@@ -188,10 +187,7 @@ int RunBatch(int argc, char** argv) {
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (ReadPlainBoard(line, boardOptions.shape, boardOptions.qu, worker.plain)) {
-          std::uint64_t blocked = 0;
-          PlainCells(worker.plain, worker.cells, blocked);
-          const grilex::Board board(worker.plain.rows, worker.plain.cols, std::move(worker.cells),
-                                    blocked);
+          const grilex::Board board = BoardOf(worker.plain);
           engine.Solve(board, solution, maxSteps);
           record(number, board, true);
           continue;
