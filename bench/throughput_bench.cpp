@@ -4,8 +4,12 @@
 // it prints the engine's rate over SolveBoard's, and each thread count's rate
 // over that many times the rate of one thread, each the median of five runs.
 //
-// The boards are 4 x 4 with letters drawn uniformly from a fixed seed. The
-// word list is data/words.txt, or the file named by GRILEX_BENCH_WORDS.
+// The boards are 4 x 4 with letters drawn uniformly from a fixed seed, or,
+// for the engine, the boards of the file named by GRILEX_BENCH_BOARDS, one per
+// line as grilex batch reads them (one letter a cell, rows optionally
+// separated by "/"), so that bench/batch_bench.sh can set the whole process
+// of grilex batch beside the engine on the same boards. The word list is
+// data/words.txt, or the file named by GRILEX_BENCH_WORDS.
 //
 // Worst/NAME solves one board built to be slow, through the direct trie that
 // grilex solve walks, and reports its steps: repeated common letters, with
@@ -13,8 +17,10 @@
 // all blocked.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <ostream>
@@ -53,6 +59,80 @@ const std::vector<BoardGrid>& boards() {
   return grids;
 }
 
+// A board as the engine takes it.
+struct CellBoard {
+  int rows = 0;
+  int cols = 0;
+  std::vector<std::string> cells;
+};
+
+// The boards of `file`, or an empty list with a message on standard error
+// when a line is not rows of single letters of one length.
+std::vector<CellBoard> readBoards(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) {
+    std::cerr << "throughput_bench: cannot read " << file << "\n";
+    return {};
+  }
+  std::vector<CellBoard> result;
+  std::string line;
+  long long number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    CellBoard board;
+    int rowLength = 0;
+    bool good = true;
+    for (const char c : line) {
+      if (c == '/') {
+        good = good && rowLength > 0 && (board.cols == 0 || rowLength == board.cols);
+        board.cols = rowLength;
+        rowLength = 0;
+        ++board.rows;
+      } else {
+        good = good && c >= 'a' && c <= 'z';
+        board.cells.emplace_back(1, c);
+        ++rowLength;
+      }
+    }
+    if (board.rows > 0) {
+      good = good && rowLength == board.cols;
+      ++board.rows;
+    } else {
+      board.cols = static_cast<int>(std::lround(std::sqrt(static_cast<double>(rowLength))));
+      board.rows = board.cols;
+      good = good && board.cols * board.cols == rowLength;
+    }
+    good = good && board.cells.size() <= static_cast<std::size_t>(grilex::MAX_CELLS);
+    if (!good) {
+      std::cerr << "throughput_bench: " << file << ":" << number
+                << ": not a board of one letter a to z a cell\n";
+      return {};
+    }
+    result.push_back(std::move(board));
+  }
+  if (result.empty()) std::cerr << "throughput_bench: no boards in " << file << "\n";
+  return result;
+}
+
+// What the engine solves: the boards of GRILEX_BENCH_BOARDS, else those of
+// boards().
+const std::vector<CellBoard>& engineBoards() {
+  static const std::vector<CellBoard> list = [] {
+    const char* file = std::getenv("GRILEX_BENCH_BOARDS");
+    if (file != nullptr) return readBoards(file);
+    std::vector<CellBoard> result;
+    for (const BoardGrid& grid : boards()) {
+      CellBoard board{BOARD_SIZE, BOARD_SIZE, {}};
+      for (const auto& row : grid) board.cells.insert(board.cells.end(), row.begin(), row.end());
+      result.push_back(std::move(board));
+    }
+    return result;
+  }();
+  return list;
+}
+
 const Dictionary& dictionary() {
   static const Dictionary words(wordsFile());
   return words;
@@ -82,15 +162,16 @@ void solveBoard(benchmark::State& state) {
 // The minimum length of 1 makes the engine find every word SolveBoard does.
 void engine(benchmark::State& state) {
   static const grilex::Engine search(dictionary(), 1, grilex::Engine::Trie::Packed);
-  const std::vector<BoardGrid>& grids = boards();
+  const std::vector<CellBoard>& list = engineBoards();
   grilex::Solution solution;
-  std::size_t next = static_cast<std::size_t>(state.thread_index()) * grids.size() /
+  std::size_t next = static_cast<std::size_t>(state.thread_index()) * list.size() /
                      static_cast<std::size_t>(state.threads());
   long long words = 0;
   for (auto _ : state) {
-    search.Solve(grilex::Board(grids[next]), solution);
+    const CellBoard& board = list[next];
+    search.Solve(grilex::Board(board.rows, board.cols, board.cells), solution);
     words += solution.Count();
-    next = (next + 1) % grids.size();
+    next = (next + 1) % list.size();
   }
   benchmark::DoNotOptimize(words);
   state.SetItemsProcessed(state.iterations());
@@ -212,6 +293,7 @@ int main(int argc, char** argv) {
     std::cerr << "throughput_bench: no words in " << wordsFile() << std::endl;
     return 1;
   }
+  if (engineBoards().empty()) return 1;
 
   // Medians of a few runs each: a single run on a shared machine can be far
   // off.

@@ -71,6 +71,29 @@ TEST(RunOrderedTest, HandsBackEveryLineInOrderForAnyJobsAndChunks) {
   }
 }
 
+TEST(RunOrderedTest, EmitsOneChunkAtATimeInOrderFromWhicheverThreadFinishes) {
+  const std::string input = numberedLines(2000);
+  for (const int jobs : {2, 8}) {
+    std::istringstream in(input);
+    OrderedRunOptions options;
+    options.jobs = jobs;
+    options.chunkLines = 3;
+    std::atomic<int> emitting{0};
+    int mostAtOnce = 0;
+    long long expectedFirst = 1;
+    const int threads = RunOrdered<Upper>(in, options, unevenWork, [&](LineChunk<Upper>& chunk) {
+      mostAtOnce = std::max(mostAtOnce, ++emitting);
+      EXPECT_EQ(chunk.firstLine, expectedFirst);
+      expectedFirst += static_cast<long long>(chunk.count);
+      if (chunk.firstLine % 7 == 1) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      --emitting;
+    });
+    EXPECT_EQ(threads, jobs);
+    EXPECT_EQ(mostAtOnce, 1) << jobs << " jobs";
+    EXPECT_EQ(expectedFirst, 2001);
+  }
+}
+
 TEST(RunOrderedTest, KeepsABoundedNumberOfChunksInFlight) {
   // The emitter is slow, so without a bound the readers would run far ahead.
   const std::string input = numberedLines(3000);

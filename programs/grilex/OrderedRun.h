@@ -105,18 +105,20 @@ class LineReader {
 };
 
 // Reads `in` line by line and calls `work(worker, chunk)` on up to
-// `options.jobs` threads, `worker` being the thread's number from 0, so that
-// it can keep scratch space of its own; `work` must fill `chunk.result` from
-// the lines alone, as it meets each chunk in no set order. Calls
-// `emit(chunk)` on the calling thread for every chunk, in input order. At
-// most jobs * chunksPerJob chunks exist at once, reused as they are emitted.
+// `options.jobs` threads, the calling thread one of them, `worker` being the
+// thread's number from 0, so that it can keep scratch space of its own;
+// `work` must fill `chunk.result` from the lines alone, as it meets each
+// chunk in no set order. Calls `emit(chunk)` for every chunk, in input order,
+// one call at a time, each on the thread that finished the chunk or one of
+// those before it: no thread waits to be woken to hand a chunk on. At most
+// jobs * chunksPerJob chunks exist at once, reused as they are emitted.
 //
 // The lines are taken from `in`'s buffer directly, so a stream tied to `in`
 // (std::cout to std::cin) is never flushed from the working threads.
 //
 // When fewer threads can be started than asked for, the run goes on with
-// those that started; when none can, the calling thread does the work
-// itself. Returns the number of threads that did the work.
+// those that started and the calling thread. Returns the number of threads
+// that did the work.
 //
 // An exception from `work`, `emit` or the reading stops the run: the threads
 // are joined and the first exception is thrown again. Chunks after the failing
@@ -127,7 +129,9 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
   const std::size_t chunkLines = options.chunkLines < 1 ? 1 : options.chunkLines;
   const std::size_t window = jobs * (options.chunksPerJob < 1 ? 1 : options.chunksPerJob);
 
-  struct Slot {
+  // A cache line or more each, as neighbouring chunks are worked on by
+  // different threads at once.
+  struct alignas(64) Slot {
     LineChunk<Result> chunk;
     bool ready = false;
   };
@@ -161,10 +165,11 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
   std::mutex inputMutex;
   std::mutex stateMutex;
   std::condition_variable slotFreed;
-  std::condition_variable chunkReady;
   std::size_t nextRead = 0;
   std::size_t nextEmit = 0;
-  std::size_t total = 0;  // the number of chunks, once the input has ended
+  // True while one thread emits; the others leave the chunks they finish to
+  // it.
+  bool emitting = false;
   bool ended = false;
   bool failed = false;
   std::exception_ptr failure;
@@ -174,16 +179,15 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
     if (!failed) failure = error;
     failed = true;
     slotFreed.notify_all();
-    chunkReady.notify_all();
   };
 
   const auto worker = [&](int index) {
     try {
       for (;;) {
-        std::size_t sequence = 0;
         Slot* slot = nullptr;
         {
           std::lock_guard<std::mutex> reading(inputMutex);
+          std::size_t sequence = 0;
           {
             std::unique_lock<std::mutex> lock(stateMutex);
             slotFreed.wait(lock, [&] { return failed || ended || nextRead < nextEmit + window; });
@@ -195,17 +199,29 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
           std::lock_guard<std::mutex> lock(stateMutex);
           if (!more) {
             ended = true;
-            total = sequence;
             slotFreed.notify_all();
-            chunkReady.notify_all();
             return;
           }
           nextRead = sequence + 1;
         }
         work(index, slot->chunk);
-        std::lock_guard<std::mutex> lock(stateMutex);
+        std::unique_lock<std::mutex> lock(stateMutex);
         slot->ready = true;
-        if (sequence == nextEmit) chunkReady.notify_all();
+        if (emitting) continue;
+        emitting = true;
+        // Emits the chunks that are ready in order, this one among them once
+        // those before it are; a slot stays this thread's until `nextEmit`
+        // moves past it, so no lock is held while the caller looks at it.
+        while (!failed && slots[nextEmit % window].ready) {
+          Slot& next = slots[nextEmit % window];
+          lock.unlock();
+          emit(next.chunk);
+          lock.lock();
+          next.ready = false;
+          ++nextEmit;
+          slotFreed.notify_all();
+        }
+        emitting = false;
       }
     } catch (...) {
       fail(std::current_exception());
@@ -214,48 +230,16 @@ int RunOrdered(std::istream& in, const OrderedRunOptions& options, Work&& work, 
 
   std::vector<std::thread> threads;
   try {
-    threads.reserve(jobs);
-    for (std::size_t i = 0; i < jobs; ++i) threads.emplace_back(worker, static_cast<int>(i));
+    threads.reserve(jobs - 1);
+    for (std::size_t i = 1; i < jobs; ++i) threads.emplace_back(worker, static_cast<int>(i));
   } catch (...) {
     // Out of threads or of memory for their stacks: the run goes on with
     // those that started.
   }
-
-  if (threads.empty()) {
-    LineChunk<Result>& chunk = slots[0].chunk;
-    while (read(chunk)) {
-      work(0, chunk);
-      emit(chunk);
-    }
-    return 1;
-  }
-
-  try {
-    for (;;) {
-      Slot* slot = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(stateMutex);
-        chunkReady.wait(lock, [&] {
-          return failed || slots[nextEmit % window].ready || (ended && nextEmit == total);
-        });
-        if (failed || !slots[nextEmit % window].ready) break;
-        slot = &slots[nextEmit % window];
-      }
-      // The slot stays ours until `nextEmit` moves past it, so no lock is
-      // needed while the caller looks at it.
-      emit(slot->chunk);
-      std::lock_guard<std::mutex> lock(stateMutex);
-      slot->ready = false;
-      ++nextEmit;
-      slotFreed.notify_all();
-    }
-  } catch (...) {
-    fail(std::current_exception());
-  }
-
+  worker(0);
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
-  return static_cast<int>(threads.size());
+  return static_cast<int>(threads.size()) + 1;
 }
 
 }  // namespace grilex

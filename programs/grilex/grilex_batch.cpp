@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include "InputBuffer.h"
 #include "Messages.h"
 #include "OrderedRun.h"
+#include "PlainBoard.h"
 #include "Progress.h"
 #include "grilex/Engine.h"
 #include "grilex/Rules.h"
@@ -148,6 +150,20 @@ class InterruptGuard {
   struct sigaction previous_ {};
 };
 
+// What one thread keeps from board to board, on cache lines of its own, as
+// the search writes to its solution at every word it finds.
+struct alignas(64) Worker {
+  grilex::Solution solution;
+  std::vector<int> order;
+  PlainBoard plain;
+};
+
+void appendNumber(std::string& out, long long value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end.ptr);
+}
+
 std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -206,18 +222,47 @@ int RunBatch(int argc, char** argv) {
     LoadDictionary(dictionaryOptions, loaded);
     const grilex::Engine engine(loaded.words, dictionaryOptions.minLength);
     const bool json = format == "json";
-    std::vector<grilex::Solution> solutions(static_cast<std::size_t>(jobs));
-    std::vector<std::vector<int>> orders(static_cast<std::size_t>(jobs));
+    std::vector<Worker> workers(static_cast<std::size_t>(jobs));
 
-    const auto work = [&](int worker, grilex::LineChunk<ChunkResult>& chunk) {
+    const auto work = [&](int index, grilex::LineChunk<ChunkResult>& chunk) {
       ChunkResult& result = chunk.result;
       result.out.clear();
       result.err.clear();
       result.boards = result.words = result.failed = result.stopped = 0;
-      grilex::Solution& solution = solutions[static_cast<std::size_t>(worker)];
+      Worker& worker = workers[static_cast<std::size_t>(index)];
+      grilex::Solution& solution = worker.solution;
       // One line of standard error about input line `number`.
       const auto report = [&](long long number, const std::string& message) {
         result.err += "grilex: " + grilex::FileLine(inputName, number) + ": " + message + '\n';
+      };
+      // The board's line of results, once it has been solved.
+      const auto record = [&](long long number, const grilex::Board& board, bool plain) {
+        if (solution.Stopped()) {
+          ++result.stopped;
+          report(number, StoppedAfter(solution.Steps()));
+          return;
+        }
+        ++result.boards;
+        result.words += solution.Count();
+        if (json) {
+          worker.order.resize(static_cast<std::size_t>(solution.Count()));
+          std::iota(worker.order.begin(), worker.order.end(), 0);
+          nlohmann::ordered_json object = {{"line", number}};
+          object.update(SolutionJson(board, loaded.file, solution, worker.order));
+          result.out +=
+              object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        } else {
+          if (plain) {
+            AppendPlainNotation(worker.plain, result.out);
+          } else {
+            result.out += BoardNotation(board);
+          }
+          result.out += '\t';
+          appendNumber(result.out, solution.Count());
+          result.out += '\t';
+          appendNumber(result.out, solution.TotalPoints());
+        }
+        result.out += '\n';
       };
       for (std::size_t i = 0; i < chunk.count; ++i) {
         std::string& line = chunk.lines[i];
@@ -230,31 +275,17 @@ int RunBatch(int argc, char** argv) {
           continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (ReadPlainBoard(line, boardOptions.shape, boardOptions.qu, worker.plain)) {
+          const grilex::Board board = BoardOf(worker.plain);
+          engine.Solve(board, solution, maxSteps);
+          record(number, board, true);
+          continue;
+        }
         if (blank(line)) continue;
         try {
           const grilex::Board board = ParseBoard(line, boardOptions);
           engine.Solve(board, solution, maxSteps);
-          if (solution.Stopped()) {
-            ++result.stopped;
-            report(number, StoppedAfter(solution.Steps()));
-            continue;
-          }
-          ++result.boards;
-          result.words += solution.Count();
-          if (json) {
-            std::vector<int>& order = orders[static_cast<std::size_t>(worker)];
-            order.resize(static_cast<std::size_t>(solution.Count()));
-            std::iota(order.begin(), order.end(), 0);
-            nlohmann::ordered_json object = {{"line", number}};
-            object.update(SolutionJson(board, loaded.file, solution, order));
-            result.out +=
-                object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-          } else {
-            result.out += BoardNotation(board);
-            result.out += '\t' + std::to_string(solution.Count()) + '\t' +
-                          std::to_string(solution.TotalPoints());
-          }
-          result.out += '\n';
+          record(number, board, false);
         } catch (const CliError& error) {
           ++result.failed;
           report(number, error.message);
@@ -304,6 +335,11 @@ int RunBatch(int argc, char** argv) {
     grilex::OrderedRunOptions options;
     options.jobs = jobs;
     options.maxLineBytes = MAX_BOARD_TEXT;
+    // The chunks after one that is slow to finish (a hard board, or a thread
+    // the system has set aside for other work) wait to be emitted; room for
+    // many keeps the other threads busy meanwhile. A result line of text takes
+    // a few dozen bytes, one of JSON kilobytes, so JSON keeps fewer.
+    options.chunksPerJob = json ? 4 : 16;
     if (typed) options.chunkLines = 1;
     int threads = jobs;
     try {
