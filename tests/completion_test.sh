@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The shell completions: bash's completes commands, the options that
-# `grilex COMMAND --help` lists, the values of --format and --sort, and files
-# and /usr/share/dict names after -d; fish's offers the same commands and
-# options; zsh's names every option; zsh's and fish's files parse. zsh and
+# The shell completions: bash's completes commands (also after help), the
+# options that `grilex COMMAND --help` lists, the values of --format and
+# --sort, and files and /usr/share/dict names after -d; fish's offers the same
+# commands and options; zsh's names every option; zsh's and fish's files parse. zsh and
 # fish are run where they are installed.
 # Usage: completion_test.sh GRILEX SOURCE_DIR
 set -euo pipefail
@@ -39,6 +39,10 @@ expect 'json' grilex --format j
 expect 'detail json list plain text' grilex solve --format ''
 expect 'json text' grilex batch --format ''
 expect 'json text' grilex batch --format = ''
+expect 'json text' grilex check --format ''
+expect 'batch best check compile random serve solve' grilex help ''
+expect 'serve solve' grilex help s
+expect '' grilex help solve ''
 expect 'alpha' grilex solve --sort = al
 expect 'length' grilex auconlniosaemaie --sort le
 expect 'my-words.glx my-words.txt' grilex -d my-
@@ -55,12 +59,16 @@ for name in /usr/share/dict/*; do
   fi
 done
 
-# The options of each command's --help, as -h,--help and --size RxC list them.
+# The options of each command's --help, as "-h, --help" and "--size RxC" list
+# them. help takes none of its own.
 options() {
-  "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/[ =:].*//' | tr ',' '\n' | sort -u
+  [ "$1" = help ] && return
+  "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/, +/,/; s/[ =:].*//' | tr ',' '\n' |
+    sort -u
 }
 has_fish=$(command -v fish || true)
-commands=$("$grilex" --help | sed -nE 's/^  grilex ([a-z]+) .*/\1/p' | grep -v '^solve$' || true)
+commands=$("$grilex" --help | sed -n '/^Commands:/,/^$/p' | sed -nE 's/^  ([a-z]+)( .*|$)/\1/p' |
+  grep -v '^solve$' || true)
 for command in solve $commands; do
   bash_offers grilex '' | grep -qx "$command" || { echo "bash: grilex lacks the command $command"; status=1; }
   if [ -n "$has_fish" ]; then
@@ -68,6 +76,7 @@ for command in solve $commands; do
       { echo "fish: grilex lacks the command $command"; status=1; }
   fi
   wanted=$(options "$command")
+  [ -n "$wanted" ] || continue
   missing=$(comm -23 <(echo "$wanted") <(bash_offers grilex "$command" -) | tr '\n' ' ')
   [ -z "$missing" ] || { echo "bash: grilex $command - lacks" "$missing"; status=1; }
   for option in $wanted; do
@@ -85,6 +94,11 @@ missing=$(comm -23 <(options solve) <(bash_offers grilex auconlniosaemaie -) | t
 [ -z "$missing" ] || { echo "bash: grilex BOARD - lacks" "$missing"; status=1; }
 
 if [ -n "$has_fish" ]; then
+  offered=$(fish -c "source $completions/grilex.fish; complete -C 'grilex help '" | cut -f1 | sort | tr '\n' ' ')
+  [ "$offered" = 'batch best check compile random serve solve ' ] ||
+    { echo "fish: grilex help offered '$offered', not the commands"; status=1; }
+  offered=$(fish -c "source $completions/grilex.fish; complete -C 'grilex help solve -'" | cut -f1 | grep -cx -- --sort || true)
+  [ "$offered" = 0 ] || { echo "fish: grilex help solve - offered solve's options"; status=1; }
   fish -n "$completions/grilex.fish" || { echo "fish cannot parse grilex.fish"; status=1; }
 else
   echo "fish is not installed: its completion is not checked"

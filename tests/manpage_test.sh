@@ -27,12 +27,16 @@ part() {
     inside' "$docs/grilex.1" | sed -e 's/\\-/-/g' -e 's/\\f[BIPR]//g'
 }
 
-# The options a --help lists: -h,--help and --size RxC give -h, --help, --size.
+# The options a --help lists: "-h, --help" and "--size RxC" give -h, --help
+# and --size. help takes none of its own.
 options() {
-  "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/[ =:].*//' | tr ',' '\n'
+  [ "$1" = help ] && return
+  "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/, +/,/; s/[ =:].*//' | tr ',' '\n'
 }
 
-commands=$("$grilex" --help | sed -nE 's/^  grilex ([a-z]+) .*/\1/p' | grep -v '^solve$' | tr '\n' ' ' || true)
+# The commands of grilex --help, solve first.
+commands=$("$grilex" --help | sed -n '/^Commands:/,/^$/p' | sed -nE 's/^  ([a-z]+)( .*|$)/\1/p' |
+  grep -v '^solve$' | tr '\n' ' ' || true)
 commands="solve $commands"
 intro=$(part '.SH COMMANDS')
 dictionary=$(part '.SS "Dictionary and board options"')

@@ -22,25 +22,30 @@ _grilex() {
   local command=solve
   if ((COMP_CWORD > 1)); then
     case ${COMP_WORDS[1]} in
-    solve | check | batch | random | compile | serve | best) command=${COMP_WORDS[1]} ;;
+    solve | check | batch | random | compile | serve | best | help) command=${COMP_WORDS[1]} ;;
     esac
+  fi
+  COMPREPLY=()
+  # grilex help COMMAND tells the options of COMMAND, and takes nothing more.
+  if [ "$command" = help ]; then
+    ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+    return
   fi
 
   local list='-d --dictionary --lenient -m --min-length --max-steps'
   local board='--size --qu'
   local options
   case $command in
-  solve) options="$list $board -i --interactive --format --sort" ;;
-  check) options="$list $board -i --interactive" ;;
+  solve) options="$list $board -i --interactive --format --sort --show" ;;
+  check) options="$list $board -i --interactive --format" ;;
   batch) options="$list $board --format -j --jobs" ;;
   random) options="$list $board --seed --count --min-words" ;;
   compile) options='-o --output --lenient' ;;
-  serve) options="--host --port $list" ;;
+  serve) options="--host --port --threads $list" ;;
   best) options="$list --size --seconds --until-stable --seed -j --jobs --top --prove --shard" ;;
   esac
   options="$options -h --help --version"
 
-  COMPREPLY=()
   case $prev in
   -d | --dictionary)
     compopt -o filenames 2>/dev/null
@@ -53,7 +58,7 @@ _grilex() {
     return
     ;;
   --format)
-    if [ "$command" = batch ]; then
+    if [ "$command" = batch ] || [ "$command" = check ]; then
       mapfile -t COMPREPLY < <(compgen -W 'text json' -- "$cur")
     else
       mapfile -t COMPREPLY < <(compgen -W 'text list json plain detail' -- "$cur")
@@ -69,7 +74,7 @@ _grilex() {
     return
     ;;
   -m | --min-length | --max-steps | -j | --jobs | --seed | --count | --min-words | --host | --port | \
-    --seconds | --until-stable | --top | --shard)
+    --threads | --show | --seconds | --until-stable | --top | --shard)
     return
     ;;
   esac
@@ -77,7 +82,7 @@ _grilex() {
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
   elif ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "$commands help" -- "$cur")
   elif [ "$command" = batch ] || [ "$command" = compile ]; then
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -4,7 +4,7 @@ set -l commands solve check batch random compile serve best
 
 function __grilex_command --description 'The command of the grilex line, solve without one'
     set -l words (commandline -opc)
-    if set -q words[2]; and contains -- $words[2] solve check batch random compile serve best
+    if set -q words[2]; and contains -- $words[2] solve check batch random compile serve best help
         echo $words[2]
     else
         echo solve
@@ -29,6 +29,8 @@ complete -c grilex -n "not __fish_seen_subcommand_from $commands" -a random -d '
 complete -c grilex -n "not __fish_seen_subcommand_from $commands" -a compile -d 'a word list compiled to be mapped at once'
 complete -c grilex -n "not __fish_seen_subcommand_from $commands" -a serve -d 'a local web page and JSON API'
 complete -c grilex -n "not __fish_seen_subcommand_from $commands" -a best -d 'a search for the highest-scoring board'
+complete -c grilex -n "not __fish_seen_subcommand_from $commands help" -a help -d 'this help, or the options of a command'
+complete -c grilex -n '__fish_seen_subcommand_from help; and test (count (commandline -opc)) -eq 2' -a "$commands" -d 'the options of this command'
 
 complete -c grilex -s h -l help -d 'the options of the command'
 complete -c grilex -l version -d 'the version'
@@ -42,8 +44,9 @@ complete -c grilex -n '__grilex_for solve check batch random best' -l size -x -a
 complete -c grilex -n '__grilex_for solve check batch random' -l qu -d 'every lone q cell stands for qu'
 complete -c grilex -n '__grilex_for solve check' -s i -l interactive -d 'ask for the board row by row'
 complete -c grilex -n '__grilex_for solve' -l format -x -a 'text list json plain detail' -d report
-complete -c grilex -n '__grilex_for batch' -l format -x -a 'text json' -d report
+complete -c grilex -n '__grilex_for batch check' -l format -x -a 'text json' -d report
 complete -c grilex -n '__grilex_for solve' -l sort -x -a 'alpha length points found' -d 'word order'
+complete -c grilex -n '__grilex_for solve' -l show -x -d 'draw the path of each word that follows'
 complete -c grilex -n '__grilex_for batch best' -s j -l jobs -x -d threads
 complete -c grilex -n '__grilex_for batch compile' -F
 complete -c grilex -n '__grilex_for random best' -l seed -x -d 'seed of the draws'
@@ -52,6 +55,7 @@ complete -c grilex -n '__grilex_for random' -l min-words -x -d 'fewest words a b
 complete -c grilex -n '__grilex_for compile' -s o -l output -r -F -d 'compiled file'
 complete -c grilex -n '__grilex_for serve' -l host -x -d 'address to listen on'
 complete -c grilex -n '__grilex_for serve' -l port -x -d 'port to listen on'
+complete -c grilex -n '__grilex_for serve' -l threads -x -d 'requests answered at once'
 complete -c grilex -n '__grilex_for best' -l seconds -x -d 'seconds to search'
 complete -c grilex -n '__grilex_for best' -l until-stable -x -d 'rounds without a better board before stopping'
 complete -c grilex -n '__grilex_for best' -l top -x -d 'boards to write'
