@@ -98,6 +98,8 @@ TEST(HelpTest, WhatEachHelpHolds) {
   }
   EXPECT_EQ(grilexWith(dir, "", {"help"}).out, top);
   EXPECT_EQ(grilexWith(dir, "", {"-h"}).out, top);
+  EXPECT_EQ(grilexWith(dir, "", {"help", "--help"}).out, top);
+  EXPECT_EQ(grilexWith(dir, "", {"help", "help"}).out, top);
   for (const char* command : {"solve", "check", "batch", "random", "compile"}) {
     const ProcessResult help = grilexWith(dir, "", {"help", command});
     EXPECT_EQ(help.exitCode, 0);

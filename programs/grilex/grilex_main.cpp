@@ -99,7 +99,8 @@ int run(int argc, char** argv) {
   const std::string first = argv[1];
   if (first == "--help" || first == "-h") return writeHelp();
   if (first == "help") {
-    if (argc == 2) return writeHelp();
+    const std::string topic = argc > 2 ? argv[2] : "";
+    if (argc == 2 || topic == "--help" || topic == "-h" || topic == "help") return writeHelp();
     for (const Command& command : kCommands) {
       if (argv[2] == std::string(command.name)) {
         char help[] = "--help";
