@@ -62,6 +62,7 @@ int RunCheck(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 int RunRandom(int argc, char** argv);
 int RunCompile(int argc, char** argv);
+int RunBest(int argc, char** argv);
 
 // "1 word", "2 words": `count` and `word`, with an "s" unless count is 1.
 std::string Plural(long long count, const char* word);

@@ -30,6 +30,8 @@ const Command kCommands[] = {
      grilex_cli::RunRandom},
     {"compile", "compile LIST -o FILE        a word list compiled for grilex to map at once",
      grilex_cli::RunCompile},
+    {"best", "best [OPTIONS]              the highest-scoring boards of a shape, and their proof",
+     grilex_cli::RunBest},
 };
 
 void writeUsage(std::ostream& out) {
