@@ -390,7 +390,8 @@ void Scorer::walk(int cell, std::uint32_t node, std::uint64_t used) {
 Bounder::Bounder(const WordTrie& words, const Shape& boardShape)
     : trie(words), shape(boardShape), seen(words.NodeCount(), 0) {}
 
-long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& stop) {
+long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& stop,
+                              long long enough) {
   if (++stamp == 0) {
     std::fill(seen.begin(), seen.end(), 0);
     stamp = 1;
@@ -403,6 +404,7 @@ long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& sto
   for (int cell = 0; cell < shape.cells; ++cell) {
     paths += walk(cell, 0, std::uint64_t{1} << cell);
     if (interrupted) return -1;
+    if (paths > enough && distinct > enough) break;
   }
   return std::min(paths, distinct);
 }
@@ -432,7 +434,8 @@ long long Bounder::walk(int cell, std::uint32_t node, std::uint64_t used) {
     if (next.children != 0) {
       for (std::uint64_t around = free; around != 0; around &= around - 1) {
         const int to = lowest(around);
-        value += walk(to, child, used | std::uint64_t{1} << to);
+        if ((sets[to] & next.children) != 0)
+          value += walk(to, child, used | std::uint64_t{1} << to);
       }
     }
     best = std::max(best, value);
@@ -654,7 +657,7 @@ ProveResult Prove(const WordTrie& trie, const Shape& shape, const Found& known,
         add(1);
         return true;
       }
-      const long long bound = bounder.UpperBound(sets, stop);
+      const long long bound = bounder.UpperBound(sets, stop, bestPoints.load());
       if (bound < 0) return false;
       if (bound <= bestPoints.load(std::memory_order_relaxed)) {
         add(classSize(sets));

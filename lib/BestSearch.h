@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,8 +124,11 @@ using Sets = std::vector<std::uint64_t>;
 class Bounder {
  public:
   Bounder(const WordTrie& trie, const Shape& shape);
-  // The bound, or -1 when `stop` became true before it was done.
-  long long UpperBound(const Sets& sets, const std::atomic<bool>& stop);
+  // The bound, or -1 when `stop` became true before it was done. Stops
+  // early once both are known to be above `enough`, and returns a figure
+  // above it then.
+  long long UpperBound(const Sets& sets, const std::atomic<bool>& stop,
+                       long long enough = std::numeric_limits<long long>::max());
 
  private:
   long long walk(int cell, std::uint32_t node, std::uint64_t used);

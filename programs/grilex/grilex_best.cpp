@@ -87,6 +87,10 @@ std::string notation(const best::WordTrie& trie, const best::Shape& shape,
   return BoardNotation(grilex::Board(shape.rows, shape.cols, std::move(cells)));
 }
 
+std::string classCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " class" : " classes");
+}
+
 std::string sizeText(const BoardShape& shape) {
   return std::to_string(shape.rows) + "x" + std::to_string(shape.cols);
 }
@@ -342,8 +346,8 @@ void runProve(const best::WordTrie& trie, const best::Shape& shape, const Option
       best::Prove(trie, shape, known, prove, [&](int points, double excluded, std::size_t settled) {
         status.Show("proving: best " + std::to_string(points) + " points, " +
                     percent(shardBoards > 0 ? (before + excluded) / shardBoards : 1) +
-                    " excluded, " + std::to_string(settled) + " of " +
-                    Plural(static_cast<long long>(classes.size()), "class") + " settled");
+                    " excluded, " + std::to_string(settled) + " of " + classCount(classes.size()) +
+                    " settled");
       });
   status.Clear();
   if (result.stopped) {
@@ -381,7 +385,7 @@ void runProve(const best::WordTrie& trie, const best::Shape& shape, const Option
     std::cerr << "grilex: not proved in " << fixed(prove.seconds, 0)
               << " seconds: " << percent(excluded) << " of "
               << (shard.count > 1 ? "shard " + shardText : size) << " excluded, "
-              << Plural(static_cast<long long>(result.left.size()), "class")
+              << classCount(result.left.size())
               << " left (the line's left field; --resume FILE goes on with them)\n";
   }
 }
