@@ -176,10 +176,12 @@ class TopList {
 };
 
 // Annealing: each round starts from a random board at kStartHeat and cools
-// geometrically to kEndHeat over kRoundBoards boards.
-constexpr double kStartHeat = 8;
-constexpr double kEndHeat = 0.3;
-constexpr std::uint64_t kRoundBoards = 150000;
+// geometrically to kEndHeat over kRoundBoards boards. The heat is a share
+// of the best points the worker has found, so that it suits any list and
+// shape; on 4 x 4 boards of the shipped list it falls from about 200 to 3.
+constexpr double kStartHeat = 0.043;
+constexpr double kEndHeat = 0.00065;
+constexpr std::uint64_t kRoundBoards = 1000000;
 
 struct WorkerState {
   std::atomic<std::uint64_t> boards{0};
@@ -388,7 +390,24 @@ void Scorer::walk(int cell, std::uint32_t node, std::uint64_t used) {
 }
 
 Bounder::Bounder(const WordTrie& words, const Shape& boardShape)
-    : trie(words), shape(boardShape), seen(words.NodeCount(), 0) {}
+    : trie(words), shape(boardShape), seen(words.NodeCount(), 0), marks(words.NodeCount(), 0) {}
+
+bool Bounder::tick() {
+  if (++steps % kStopCheckSteps == 0 && stopFlag->load(std::memory_order_relaxed)) {
+    interrupted = true;
+  }
+  return interrupted;
+}
+
+void Bounder::note(std::uint32_t node, int points) {
+  if (seen[node] != stamp) {
+    seen[node] = stamp;
+    marks[node] = 0;
+    distinct += points;
+    if (points > 0) touched.push_back(node);
+  }
+  marks[node] |= mark;
+}
 
 long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& stop,
                               long long enough) {
@@ -400,6 +419,8 @@ long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& sto
   stopFlag = &stop;
   distinct = 0;
   interrupted = false;
+  touched.clear();
+  mark = 1;
   long long paths = 0;
   for (int cell = 0; cell < shape.cells; ++cell) {
     paths += walk(cell, 0, std::uint64_t{1} << cell);
@@ -410,26 +431,17 @@ long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& sto
 }
 
 long long Bounder::walk(int cell, std::uint32_t node, std::uint64_t used) {
-  if (++steps % kStopCheckSteps == 0 && stopFlag->load(std::memory_order_relaxed)) {
-    interrupted = true;
-  }
-  if (interrupted) return 0;
+  if (tick()) return 0;
   const WordTrie::Node& here = trie.At(node);
   long long best = 0;
   const std::uint64_t free = shape.neighbours[static_cast<std::size_t>(cell)] & ~used;
   for (std::uint64_t choices = sets[cell] & here.children; choices != 0; choices &= choices - 1) {
-    const int slot = lowest(choices);
-    const std::uint32_t child =
-        here.first +
-        static_cast<std::uint32_t>(countBits(here.children & ((std::uint64_t{1} << slot) - 1)));
+    const std::uint32_t child = trie.Child(node, lowest(choices));
     const WordTrie::Node& next = trie.At(child);
     long long value = 0;
     if (next.points >= 0) {
       value = next.points;
-      if (seen[child] != stamp) {
-        seen[child] = stamp;
-        distinct += next.points;
-      }
+      note(child, next.points);
     }
     if (next.children != 0) {
       for (std::uint64_t around = free; around != 0; around &= around - 1) {
@@ -441,6 +453,113 @@ long long Bounder::walk(int cell, std::uint32_t node, std::uint64_t used) {
     best = std::max(best, value);
   }
   return best;
+}
+
+bool Bounder::ChildBounds(const Sets& cellSets, int splitCell, const std::atomic<bool>& stop,
+                          std::vector<long long>& bounds) {
+  if (++stamp == 0) {
+    std::fill(seen.begin(), seen.end(), 0);
+    stamp = 1;
+  }
+  sets = cellSets.data();
+  stopFlag = &stop;
+  distinct = 0;
+  interrupted = false;
+  touched.clear();
+  split = splitCell;
+  splitCount = static_cast<std::size_t>(countBits(sets[split]));
+  frames.assign(2 * (static_cast<std::size_t>(shape.cells) + 1) * splitCount, 0);
+  std::vector<long long> paths(splitCount, 0);
+  const std::uint64_t splitBit = std::uint64_t{1} << split;
+  for (int cell = 0; cell < shape.cells; ++cell) {
+    if (cell == split) {
+      ontoSplit(0, splitBit, paths.data());
+    } else {
+      splitWalk(cell, 0, std::uint64_t{1} << cell, 0);
+      const long long* value = frame(0);
+      for (std::size_t k = 0; k < splitCount; ++k) paths[k] += value[k];
+    }
+    if (interrupted) return false;
+  }
+  const std::uint64_t every =
+      splitCount >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << splitCount) - 1;
+  long long everywhere = 0;
+  std::vector<long long> words(splitCount, 0);
+  for (const std::uint32_t node : touched) {
+    const int points = trie.At(node).points;
+    if (marks[node] == every) {
+      everywhere += points;
+      continue;
+    }
+    for (std::uint64_t in = marks[node]; in != 0; in &= in - 1) {
+      words[static_cast<std::size_t>(lowest(in))] += points;
+    }
+  }
+  bounds.resize(splitCount);
+  for (std::size_t k = 0; k < splitCount; ++k)
+    bounds[k] = std::min(paths[k], everywhere + words[k]);
+  return true;
+}
+
+void Bounder::splitWalk(int cell, std::uint32_t node, std::uint64_t used, std::size_t depth) {
+  long long* best = frame(depth);
+  long long* value = best + splitCount;
+  std::fill(best, best + splitCount, 0);
+  if (tick()) return;
+  const WordTrie::Node& here = trie.At(node);
+  const std::uint64_t free = shape.neighbours[static_cast<std::size_t>(cell)] & ~used;
+  const std::uint64_t every =
+      splitCount >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << splitCount) - 1;
+  for (std::uint64_t choices = sets[cell] & here.children; choices != 0; choices &= choices - 1) {
+    const std::uint32_t child = trie.Child(node, lowest(choices));
+    const WordTrie::Node& next = trie.At(child);
+    long long points = 0;
+    if (next.points >= 0) {
+      points = next.points;
+      mark = every;
+      note(child, next.points);
+    }
+    std::fill(value, value + splitCount, points);
+    if (next.children != 0) {
+      for (std::uint64_t around = free; around != 0; around &= around - 1) {
+        const int to = lowest(around);
+        if ((sets[to] & next.children) == 0) continue;
+        if (to == split) {
+          ontoSplit(child, used | std::uint64_t{1} << to, value);
+          continue;
+        }
+        splitWalk(to, child, used | std::uint64_t{1} << to, depth + 1);
+        const long long* below = frame(depth + 1);
+        for (std::size_t k = 0; k < splitCount; ++k) value[k] += below[k];
+      }
+    }
+    for (std::size_t k = 0; k < splitCount; ++k) best[k] = std::max(best[k], value[k]);
+  }
+}
+
+void Bounder::ontoSplit(std::uint32_t node, std::uint64_t used, long long* value) {
+  const WordTrie::Node& here = trie.At(node);
+  const std::uint64_t free = shape.neighbours[static_cast<std::size_t>(split)] & ~used;
+  std::size_t k = 0;
+  for (std::uint64_t letters = sets[split]; letters != 0; letters &= letters - 1, ++k) {
+    const int slot = lowest(letters);
+    if ((here.children >> slot & 1U) == 0) continue;
+    const std::uint32_t child = trie.Child(node, slot);
+    const WordTrie::Node& next = trie.At(child);
+    long long sum = 0;
+    mark = std::uint64_t{1} << k;
+    if (next.points >= 0) {
+      sum = next.points;
+      note(child, next.points);
+    }
+    if (next.children != 0) {
+      for (std::uint64_t around = free; around != 0; around &= around - 1) {
+        const int to = lowest(around);
+        if ((sets[to] & next.children) != 0) sum += walk(to, child, used | std::uint64_t{1} << to);
+      }
+    }
+    value[k] += sum;
+  }
 }
 
 LocalResult LocalSearch(const WordTrie& trie, const Shape& shape, const LocalOptions& options,
@@ -496,9 +615,9 @@ LocalResult LocalSearch(const WordTrie& trie, const Shape& shape, const LocalOpt
       for (auto& cell : board) cell = pick.Draw(random);
       int points = evaluate(board).points;
       for (std::uint64_t step = 0; step < kRoundBoards && !finished(); ++step) {
-        const double heat =
-            kStartHeat * std::pow(kEndHeat / kStartHeat,
-                                  static_cast<double>(step) / static_cast<double>(kRoundBoards));
+        const double heat = std::max(bestPoints, 1) * kStartHeat *
+                            std::pow(kEndHeat / kStartHeat,
+                                     static_cast<double>(step) / static_cast<double>(kRoundBoards));
         // A move changes one or two cells, or swaps two; `at` and `was`
         // undo it.
         std::size_t at[2] = {0, 0};
@@ -632,51 +751,64 @@ ProveResult Prove(const WordTrie& trie, const Shape& shape, const Found& known,
       done.store(mine, std::memory_order_relaxed);
     };
     Letters board(static_cast<std::size_t>(shape.cells));
-    // False when stopped before the class was settled.
-    const std::function<bool(const Sets&, std::size_t)> settle = [&](const Sets& sets,
-                                                                     std::size_t at) {
-      while (at < order.size() && countBits(sets[static_cast<std::size_t>(order[at])]) == 1) ++at;
-      if (at == order.size()) {
-        for (std::size_t i = 0; i < board.size(); ++i) {
-          board[i] = static_cast<std::uint8_t>(lowest(sets[i]));
-        }
-        const Score score = scorer.Evaluate(board);
-        if (score.stopped) {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (stoppedBoard.empty()) stoppedBoard = board;
-          stop = true;
-          return false;
-        }
-        if (score.points > bestPoints.load()) {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (score.points > best.points) {
-            best = Found{Canonical(shape, board), score.points, score.words};
-            bestPoints = score.points;
+    // False when stopped before the class was settled. A class whose bound
+    // its parent has found above the best comes `checked`.
+    const std::function<bool(const Sets&, std::size_t, bool)> settle =
+        [&](const Sets& sets, std::size_t at, bool checked) {
+          while (at < order.size() && countBits(sets[static_cast<std::size_t>(order[at])]) == 1) {
+            ++at;
           }
-        }
-        add(1);
-        return true;
-      }
-      const long long bound = bounder.UpperBound(sets, stop, bestPoints.load());
-      if (bound < 0) return false;
-      if (bound <= bestPoints.load(std::memory_order_relaxed)) {
-        add(classSize(sets));
-        return true;
-      }
-      const auto cell = static_cast<std::size_t>(order[at]);
-      for (std::uint64_t left = sets[cell]; left != 0; left &= left - 1) {
-        Sets child = sets;
-        child[cell] = left & (~left + 1);
-        const double before = classSize(child);
-        if (!applyRules(child, rules)) {
-          add(before);
-          continue;
-        }
-        add(before - classSize(child));
-        if (!settle(child, at + 1)) return false;
-      }
-      return true;
-    };
+          if (at == order.size()) {
+            for (std::size_t i = 0; i < board.size(); ++i) {
+              board[i] = static_cast<std::uint8_t>(lowest(sets[i]));
+            }
+            const Score score = scorer.Evaluate(board);
+            if (score.stopped) {
+              std::lock_guard<std::mutex> lock(mutex);
+              if (stoppedBoard.empty()) stoppedBoard = board;
+              stop = true;
+              return false;
+            }
+            if (score.points > bestPoints.load()) {
+              std::lock_guard<std::mutex> lock(mutex);
+              if (score.points > best.points) {
+                best = Found{Canonical(shape, board), score.points, score.words};
+                bestPoints = score.points;
+              }
+            }
+            add(1);
+            return true;
+          }
+          if (!checked) {
+            const long long bound = bounder.UpperBound(sets, stop, bestPoints.load());
+            if (bound < 0) return false;
+            if (bound <= bestPoints.load()) {
+              add(classSize(sets));
+              return true;
+            }
+          }
+          const auto cell = static_cast<std::size_t>(order[at]);
+          std::vector<long long> bounds;
+          if (!bounder.ChildBounds(sets, order[at], stop, bounds)) return false;
+          std::size_t k = 0;
+          for (std::uint64_t left = sets[cell]; left != 0; left &= left - 1, ++k) {
+            Sets child = sets;
+            child[cell] = left & (~left + 1);
+            const double before = classSize(child);
+            if (!applyRules(child, rules)) {
+              add(before);
+              continue;
+            }
+            add(before - classSize(child));
+            // The rules only narrow the class, so its bound still holds.
+            if (bounds[k] <= bestPoints.load()) {
+              add(classSize(child));
+              continue;
+            }
+            if (!settle(child, at + 1, true)) return false;
+          }
+          return true;
+        };
     for (;;) {
       if (stop.load()) break;
       const std::size_t index = next.fetch_add(1);
@@ -684,7 +816,7 @@ ProveResult Prove(const WordTrie& trie, const Shape& shape, const Found& known,
       const std::size_t topIndex = options.classes[index];
       if (topIndex >= top.size()) continue;
       const double before = mine;
-      if (settle(top[topIndex].sets, 0)) {
+      if (settle(top[topIndex].sets, 0, false)) {
         settled[index] = 1;
         ++settledCount;
         // A class settled counts whole, whatever rounding the parts had.

@@ -129,19 +129,44 @@ class Bounder {
   // above it then.
   long long UpperBound(const Sets& sets, const std::atomic<bool>& stop,
                        long long enough = std::numeric_limits<long long>::max());
+  // The bounds of the classes that `sets` splits into by the letters of
+  // cell `split`, in one walk: bounds[k] is UpperBound of the class with
+  // the k-th letter of sets[split] alone in the cell. False when `stop`
+  // became true before it was done.
+  bool ChildBounds(const Sets& sets, int split, const std::atomic<bool>& stop,
+                   std::vector<long long>& bounds);
 
  private:
+  // True when the walk is to stop.
+  bool tick();
+  // Counts the word at `node` towards the classes of `mark`.
+  void note(std::uint32_t node, int points);
   long long walk(int cell, std::uint32_t node, std::uint64_t used);
+  // The walk of ChildBounds while the path has not met the split cell:
+  // leaves one figure for each of its letters at frame(depth).
+  void splitWalk(int cell, std::uint32_t node, std::uint64_t used, std::size_t depth);
+  // Adds to `value` what the path earns when it steps from `node` onto the
+  // split cell, for each of the cell's letters.
+  void ontoSplit(std::uint32_t node, std::uint64_t used, long long* value);
+  long long* frame(std::size_t depth) { return &frames[2 * depth * splitCount]; }
 
   const WordTrie& trie;
   const Shape& shape;
   std::vector<std::uint32_t> seen;
+  // For each word met: the classes of ChildBounds that hold it, bit k for
+  // the k-th letter of the split cell.
+  std::vector<std::uint64_t> marks;
+  std::vector<std::uint32_t> touched;
   std::uint32_t stamp = 0;
+  std::uint64_t mark = 1;
   const std::uint64_t* sets = nullptr;
   const std::atomic<bool>* stopFlag = nullptr;
   long long distinct = 0;
   std::uint64_t steps = 0;
   bool interrupted = false;
+  int split = 0;
+  std::size_t splitCount = 0;
+  std::vector<long long> frames;
 };
 
 struct Found {

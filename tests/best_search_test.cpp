@@ -212,6 +212,44 @@ TEST(BestSearchTest, BoundIsNeverBelowTheBestBoardOfTheClass) {
   }
 }
 
+// The bounds of a split, found in one walk, are those of its parts one by
+// one.
+TEST(BestSearchTest, ChildBoundsAreTheBoundsOfTheParts) {
+  grilex::Random random(17);
+  const std::atomic<bool> never{false};
+  for (int round = 0; round < 200; ++round) {
+    const int letters = 2 + static_cast<int>(random.Below(6));
+    const Shape shape(1 + static_cast<int>(random.Below(3)), 1 + static_cast<int>(random.Below(4)));
+    const WordTrie trie(randomWords(random, letters, 150, 7), 1 + static_cast<int>(random.Below(3)),
+                        shape.cells);
+    Bounder bounder(trie, shape);
+    Sets sets(static_cast<std::size_t>(shape.cells));
+    for (auto& set : sets) {
+      do {
+        set = random.Below(std::uint64_t{1} << letters);
+      } while (set == 0);
+    }
+    const int split = static_cast<int>(random.Below(static_cast<std::uint64_t>(shape.cells)));
+    std::vector<long long> bounds;
+    ASSERT_TRUE(bounder.ChildBounds(sets, split, never, bounds));
+    ASSERT_EQ(bounds.size(), static_cast<std::size_t>(
+                                 __builtin_popcountll(sets[static_cast<std::size_t>(split)])));
+    std::size_t k = 0;
+    for (std::uint64_t left = sets[static_cast<std::size_t>(split)]; left != 0;
+         left &= left - 1, ++k) {
+      Sets part = sets;
+      part[static_cast<std::size_t>(split)] = left & (~left + 1);
+      EXPECT_EQ(bounds[k], bounder.UpperBound(part, never)) << "round " << round << " part " << k;
+    }
+  }
+  const Shape shape(2, 2);
+  const WordTrie trie({"ab", "ba"}, 1, 4);
+  Bounder bounder(trie, shape);
+  std::vector<long long> bounds;
+  EXPECT_TRUE(bounder.ChildBounds(Sets(4, 3), 0, never, bounds));
+  EXPECT_TRUE(std::all_of(bounds.begin(), bounds.end(), [](long long b) { return b == 0; }));
+}
+
 TEST(BestSearchTest, BoundStopsWhenTold) {
   const Shape shape(3, 3);
   grilex::Random random(3);
@@ -219,6 +257,8 @@ TEST(BestSearchTest, BoundStopsWhenTold) {
   Bounder bounder(trie, shape);
   const std::atomic<bool> stop{true};
   EXPECT_EQ(bounder.UpperBound(Sets(9, 31), stop), -1);
+  std::vector<long long> bounds;
+  EXPECT_FALSE(bounder.ChildBounds(Sets(9, 31), 4, stop, bounds));
 }
 
 // The top classes hold one image of every board, and no board twice.
