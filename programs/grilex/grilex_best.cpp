@@ -111,6 +111,20 @@ bool parseWhole(const std::string& text, std::size_t& value) {
   return true;
 }
 
+// Decimal digits only, so that "-1" or a number past the top is refused
+// rather than taken for another seed.
+bool parseSeed(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
 bool parseShard(const std::string& text, Shard& shard) {
   const std::size_t slash = text.find('/');
   return slash != std::string::npos && parseWhole(text.substr(0, slash), shard.index) &&
@@ -525,10 +539,10 @@ int RunBest(int argc, char** argv) {
                      "Stop the search after N boards in all, shared evenly by the threads")
           ->type_name("N")
           ->check(CLI::PositiveNumber);
+  std::string seedText;
   const CLI::Option* seedOption =
-      app.add_option("--seed", seed,
-                     "Seed of the search (default: a new one each run, said "
-                     "on standard error)")
+      app.add_option("--seed", seedText,
+                     "Seed of the search (default: a new one each run, said on standard error)")
           ->type_name("N");
   app.add_option("-j,--jobs", jobs, "Threads (default: the hardware threads)")
       ->type_name("N")
@@ -577,6 +591,10 @@ int RunBest(int argc, char** argv) {
     options.minLength = dictionaryOptions.minLength;
     options.secondsGiven = secondsOption->count() > 0;
     options.stopGiven = stableOption->count() > 0 || boardsOption->count() > 0;
+    if (seedOption->count() > 0 && !parseSeed(seedText, seed)) {
+      throw CliError{STATUS_USAGE, "--seed " + grilex::Escaped(seedText) +
+                                       ": expected a whole number from 0 to 18446744073709551615"};
+    }
     if (seedOption->count() == 0) {
       std::random_device device;
       seed = (std::uint64_t{device()} << 32) ^ device();
