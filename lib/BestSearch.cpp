@@ -72,6 +72,7 @@ std::vector<Ordered> symmetryRules(const Shape& shape, const std::vector<int>& o
   for (const int cell : order) {
     if (group.size() <= 1) break;
     std::vector<int> orbit;
+    orbit.reserve(group.size());
     for (const auto* map : group) orbit.push_back((*map)[static_cast<std::size_t>(cell)]);
     std::sort(orbit.begin(), orbit.end());
     orbit.erase(std::unique(orbit.begin(), orbit.end()), orbit.end());
@@ -106,10 +107,7 @@ bool applyRules(Sets& sets, const std::vector<Ordered>& rules) {
       low = newLow;
     }
   }
-  for (const std::uint64_t set : sets) {
-    if (set == 0) return false;
-  }
-  return true;
+  return std::all_of(sets.begin(), sets.end(), [](std::uint64_t set) { return set != 0; });
 }
 
 double classSize(const Sets& sets) {
@@ -290,13 +288,13 @@ Shape::Shape(int rowCount, int colCount)
   neighbours.assign(static_cast<std::size_t>(cells), 0);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
+      const int cell = r * cols + c;
       for (int dr = -1; dr <= 1; ++dr) {
         for (int dc = -1; dc <= 1; ++dc) {
           const int nr = r + dr;
           const int nc = c + dc;
           if ((dr == 0 && dc == 0) || nr < 0 || nr >= rows || nc < 0 || nc >= cols) continue;
-          neighbours[static_cast<std::size_t>(r * cols + c)] |= std::uint64_t{1}
-                                                                << (nr * cols + nc);
+          neighbours[static_cast<std::size_t>(cell)] |= std::uint64_t{1} << (nr * cols + nc);
         }
       }
     }
@@ -319,7 +317,8 @@ Shape::Shape(int rowCount, int colCount)
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
         const auto [mr, mc] = map(r, c, rows, cols);
-        cellMap[static_cast<std::size_t>(r * cols + c)] = mr * cols + mc;
+        const int cell = r * cols + c;
+        cellMap[static_cast<std::size_t>(cell)] = mr * cols + mc;
       }
     }
     if (std::find(symmetries.begin(), symmetries.end(), cellMap) == symmetries.end()) {

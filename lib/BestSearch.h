@@ -96,7 +96,7 @@ struct Score {
 // Finds the words of boards, each counted once; one for each thread.
 class Scorer {
  public:
-  Scorer(const WordTrie& trie, const Shape& shape, std::uint64_t maxSteps);
+  Scorer(const WordTrie& words, const Shape& boardShape, std::uint64_t stepLimit);
   Score Evaluate(const Letters& board);
 
  private:
@@ -123,7 +123,7 @@ using Sets = std::vector<std::uint64_t>;
 // of the class holds.
 class Bounder {
  public:
-  Bounder(const WordTrie& trie, const Shape& shape);
+  Bounder(const WordTrie& words, const Shape& boardShape);
   // The bound, or -1 when `stop` became true before it was done. Stops
   // early once both are known to be above `enough`, and returns a figure
   // above it then.

@@ -31,7 +31,8 @@ constexpr std::uint64_t kSteps = 100000000;
 // letter of its position.
 std::vector<std::string> randomWords(grilex::Random& random, int letters, int count, int longest) {
   std::vector<std::string> words;
-  for (int i = 0; i < letters; ++i) words.push_back(std::string(1, static_cast<char>('a' + i)));
+  words.reserve(static_cast<std::size_t>(letters) + static_cast<std::size_t>(count));
+  for (int i = 0; i < letters; ++i) words.emplace_back(1, static_cast<char>('a' + i));
   for (int i = 0; i < count; ++i) {
     std::string word;
     const auto length = 1 + random.Below(static_cast<std::uint64_t>(longest));

@@ -410,7 +410,6 @@ void runMerge(const std::vector<std::string>& files) {
   std::map<std::string, std::string> first;
   std::string firstWhere;
   std::size_t count = 0;
-  const ResultLine* best = nullptr;
   std::vector<ResultLine> all;
   for (const std::string& file : files) {
     std::ifstream in(file);
@@ -433,15 +432,17 @@ void runMerge(const std::vector<std::string>& files) {
       }
       for (const char* name : {"size", "min", "list", "letters", "classes"}) {
         if (result.fields.at(name) != first.at(name)) {
-          throw CliError{STATUS_USAGE, where + ": its " + name + " is " +
-                                           grilex::Escaped(result.fields.at(name)) + ", not " +
-                                           grilex::Escaped(first.at(name)) + " as in " +
-                                           firstWhere + "; only shards of one proof merge"};
+          std::string message = where + ": its " + name + " is ";
+          message += grilex::Escaped(result.fields.at(name));
+          message += ", not " + grilex::Escaped(first.at(name));
+          message += " as in " + firstWhere + "; only shards of one proof merge";
+          throw CliError{STATUS_USAGE, message};
         }
       }
       if (result.shard.count != count) {
-        throw CliError{STATUS_USAGE, where + ": shard " + result.fields.at("shard") +
-                                         " is of another split than " + firstWhere};
+        std::string message = where + ": shard " + result.fields.at("shard");
+        message += " is of another split than " + firstWhere;
+        throw CliError{STATUS_USAGE, message};
       }
       auto found = shards.find(result.shard.index);
       if (found == shards.end() || (result.complete && !found->second.complete) ||
@@ -452,10 +453,10 @@ void runMerge(const std::vector<std::string>& files) {
     }
   }
   if (all.empty()) throw CliError{STATUS_USAGE, "the files hold no result lines"};
-  for (const ResultLine& result : all) {
-    if (best == nullptr || result.points > best->points) best = &result;
-  }
-  std::cout << best->fields.at("board") << '\t' << best->fields.at("words") << '\t' << best->points
+  const ResultLine& best = *std::max_element(
+      all.begin(), all.end(),
+      [](const ResultLine& a, const ResultLine& b) { return a.points < b.points; });
+  std::cout << best.fields.at("board") << '\t' << best.fields.at("words") << '\t' << best.points
             << '\n';
   double excluded = 0;
   std::string missing;
@@ -471,7 +472,7 @@ void runMerge(const std::vector<std::string>& files) {
     }
   }
   if (missing.empty() && partial.empty()) {
-    std::cout << "proved: no " << first.at("size") << " board scores more than " << best->points
+    std::cout << "proved: no " << first.at("size") << " board scores more than " << best.points
               << " points\n";
   } else {
     std::cout << "not proved: " << percent(std::min(1.0, excluded)) << " of the space excluded";
