@@ -134,13 +134,19 @@ TEST_F(GrilexBestTest, ResumeSettlesTheClassesLeft) {
       grilex(dir, {"best", "--prove", "--size", "2x2", "--seed", "1", "--shard", "2/4"});
   ASSERT_EQ(part.exitCode, 0) << part.err;
   auto line = fields(part.out);
-  const int classes = std::stoi(line.at("classes"));
+  // The classes of shard 2/4, as --prove deals them out.
   std::string left;
-  for (int i = 1; i < classes; i += 4) left += (left.empty() ? "" : ",") + std::to_string(i);
+  std::string other;
+  for (std::uint64_t i = 0; i < std::stoull(line.at("classes")); ++i) {
+    if (((i + 1) * 0x9E3779B97F4A7C15ULL >> 32) % 4 == 1) {
+      left += (left.empty() ? "" : ",") + std::to_string(i);
+    } else {
+      other = std::to_string(i);
+    }
+  }
   line["complete"] = "no";
   line["excluded"] = "0";
   line["left"] = left;
-  line["points"] = "0";
   dir.Write("stopped", joined(line));
   const ProcessResult resumed =
       grilex(dir, {"best", "--prove", "--size", "2x2", "--resume", dir.File("stopped")});
@@ -151,6 +157,25 @@ TEST_F(GrilexBestTest, ResumeSettlesTheClassesLeft) {
   EXPECT_EQ(done.at("left"), "-");
   EXPECT_EQ(done.at("excluded"), "1.000000000");
   EXPECT_EQ(done.at("points"), fields(part.out).at("points"));
+
+  // A class of another shard, or past the last, is no class this line left.
+  for (const std::string& wrong : {left + "," + other, std::string("99999")}) {
+    line["left"] = wrong;
+    dir.Write("wrong", joined(line));
+    const ProcessResult refused =
+        grilex(dir, {"best", "--prove", "--size", "2x2", "--resume", dir.File("wrong")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(" is not one of shard 2/4\n"), std::string::npos) << refused.err;
+  }
+  // The board must hold the points the line says.
+  line = fields(part.out);
+  line["points"] = "13";
+  dir.Write("wrong", joined(line));
+  const ProcessResult refused =
+      grilex(dir, {"best", "--prove", "--size", "2x2", "--resume", dir.File("wrong")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err, "grilex: " + dir.File("wrong") + ": board " + line.at("board") +
+                             " holds 12 points, not 13\n");
 }
 
 TEST_F(GrilexBestTest, ErrorsGiveOneLineAndTheirStatus) {

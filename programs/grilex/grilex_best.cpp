@@ -132,6 +132,15 @@ bool parseShard(const std::string& text, Shard& shard) {
          shard.index <= shard.count;
 }
 
+// Whether top class `index` falls to `shard`. The classes are dealt out
+// by a hash of their number rather than in turn, because in turn the
+// letters of a cell go by the same step and the shards that get the
+// vowels, whose classes take longest, get all of them.
+bool inShard(std::size_t index, const Shard& shard) {
+  const std::uint64_t mixed = (static_cast<std::uint64_t>(index) + 1) * 0x9E3779B97F4A7C15ULL;
+  return (mixed >> 32) % shard.count == shard.index - 1;
+}
+
 // One line of a proof's results: tab-separated NAME=VALUE fields after the
 // tag.
 struct ResultLine {
@@ -313,22 +322,29 @@ void runProve(const best::WordTrie& trie, const best::Shape& shape, const Option
     }
     shard = line.shard;
     for (const std::size_t index : line.left) {
-      if (index >= top.size() || index % shard.count != shard.index - 1) {
+      if (index >= top.size() || !inShard(index, shard)) {
         throw CliError{STATUS_USAGE, where + ": class " + std::to_string(index) +
                                          " is not one of shard " + f.at("shard")};
       }
     }
     classes = line.left;
+    // The line's board, scored again, is the best known: a line whose
+    // figures it does not bear out proves nothing.
     known.board = boardLetters(f.at("board"), options.shape, trie, where);
-    known.points = static_cast<int>(line.points);
-    std::size_t words = 0;
-    if (!parseWhole(f.at("words"), words)) {
-      throw CliError{STATUS_USAGE, where + ": words " + grilex::Escaped(f.at("words")) +
-                                       " is not a whole number"};
+    best::Scorer scorer(trie, shape, options.local.maxSteps);
+    const best::Score score = scorer.Evaluate(known.board);
+    if (score.stopped || score.points != line.points) {
+      throw CliError{STATUS_USAGE, where + ": board " + f.at("board") + " holds " +
+                                       std::to_string(score.points) + " points, not " +
+                                       f.at("points")};
     }
-    known.words = static_cast<int>(words);
+    known.board = best::Canonical(shape, known.board);
+    known.points = score.points;
+    known.words = score.words;
   } else {
-    for (std::size_t i = shard.index - 1; i < top.size(); i += shard.count) classes.push_back(i);
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      if (inShard(i, shard)) classes.push_back(i);
+    }
     best::LocalOptions local = options.local;
     if (!options.stopGiven) local.untilStable = kSeedStableBoards;
     local.seconds = 0;
@@ -349,8 +365,8 @@ void runProve(const best::WordTrie& trie, const best::Shape& shape, const Option
   }
   prove.classes = classes;
   double shardBoards = 0;
-  for (std::size_t i = shard.index - 1; i < top.size(); i += shard.count) {
-    shardBoards += top[i].size;
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    if (inShard(i, shard)) shardBoards += top[i].size;
   }
   double before = shardBoards;
   for (const std::size_t index : classes) before -= top[index].size;
