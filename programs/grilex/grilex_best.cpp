@@ -521,9 +521,14 @@ int RunBest(int argc, char** argv) {
       "next cell (those with most neighbours first) split it. The bound is the smaller of: "
       "every word that some board of the class holds, each counted once; and the sum over "
       "paths with, cell by cell along them, the letter that leads to the most points. "
-      "Mirror images are cut out. The classes split into shards by the letters of the first "
-      "cells (--shard K/N); each run writes one result line, which --resume continues when it "
-      "stopped before its end and --merge puts together with the other shards'.",
+      "Mirror images are cut out. The proof starts from one class for each choice of letters "
+      "in the first cells, which --shard K/N deals out to N shards that may run anywhere. Each "
+      "run writes one line of tab-separated fields: the shape, the list, the shard, complete "
+      "yes or no, the share of the shard's boards excluded, the best points, words and board, "
+      "and the classes left (-) when it stopped before its end, which --resume FILE takes up "
+      "again. --merge reads such lines and writes the best board of all (board, words, "
+      "points), then \"proved: ...\" when every shard is complete, else \"not proved: ...\" "
+      "with the share of all boards excluded and the shards missing or not complete.",
       "grilex best");
   std::string size = "4x4";
   DictionaryOptions dictionaryOptions;
