@@ -607,7 +607,7 @@ LocalResult LocalSearch(const WordTrie& trie, const Shape& shape, const LocalOpt
       return score;
     };
     const auto finished = [&] {
-      return stop.load(std::memory_order_relaxed) || (budget > 0 && tried >= budget) ||
+      return stop.load(std::memory_order_relaxed) || (options.boards > 0 && tried >= budget) ||
              (options.untilStable > 0 && sinceBest >= options.untilStable);
     };
     while (!finished()) {

@@ -73,6 +73,13 @@ TEST_F(GrilexBestTest, SearchIsReproducibleForASeedAndJobs) {
   EXPECT_EQ(first.err.find("grilex: 5000 boards tried in "), 0U) << first.err;
   EXPECT_NE(first.err.find(" on 3 threads)\n"), std::string::npos);
 
+  // Fewer boards than threads: those with none to try end at once.
+  const ProcessResult few =
+      grilex(dir, {"best", "--size", "2x2", "--seed", "7", "--boards", "3", "-j", "8"});
+  ASSERT_EQ(few.exitCode, 0) << few.err;
+  EXPECT_EQ(std::count(few.out.begin(), few.out.end(), '\n'), 1);
+  EXPECT_EQ(few.err.find("grilex: 3 boards tried in "), 0U) << few.err;
+
   const ProcessResult stable =
       grilex(dir, {"best", "--size", "2x2", "--seed", "7", "--until-stable", "300", "-j", "2"});
   ASSERT_EQ(stable.exitCode, 0) << stable.err;
@@ -189,6 +196,10 @@ TEST_F(GrilexBestTest, ErrorsGiveOneLineAndTheirStatus) {
   auto shards = fields(whole.out);
   shards["shard"] = "1/2";
   dir.Write("split", joined(shards));
+  auto many = fields(whole.out);
+  many["shard"] = "1/100000";
+  dir.Write("many", joined(many));
+  dir.Write("huge", std::string(std::size_t{1} << 20, 'x') + "x\n");
   dir.Write("empty.txt", "");
   dir.Write("long.txt", "ab\ncd\n");
   struct Case {
@@ -222,6 +233,17 @@ TEST_F(GrilexBestTest, ErrorsGiveOneLineAndTheirStatus) {
        2,
        "grilex: " + dir.File("split") + ":1: shard 1/2 is of another split than " +
            dir.File("good") + ":1\n"},
+      {{"--merge", dir.File("many")},
+       2,
+       "grilex: " + dir.File("many") + ":1: shard 1/100000 is not one of " +
+           fields(whole.out).at("classes") + " classes split into shards\n"},
+      {{"--merge", dir.File("huge")},
+       2,
+       "grilex: " + dir.File("huge") + ":1: a line is longer than any result line\n"},
+      {{"--prove", "--size", "2x2", "--seed", "1", "--shard", "1/100000"},
+       2,
+       "grilex: --shard 1/100000: a 2x2 proof has " + fields(whole.out).at("classes") +
+           " classes to deal out to shards\n"},
       {{"--merge", dir.File("missing")},
        1,
        "grilex: cannot read " + dir.File("missing") + ": No such file or directory\n"},

@@ -211,25 +211,49 @@ ResultLine parseResult(const std::string& line, const std::string& where) {
       result.left.push_back(index);
     }
   }
+  std::size_t classes = 0;
+  if (!parseWhole(f.at("classes"), classes) || result.shard.count > classes) {
+    throw bad("shard " + f.at("shard") + " is not one of " + grilex::Escaped(f.at("classes")) +
+              " classes split into shards");
+  }
   if (result.complete != result.left.empty()) {
     throw bad("complete=" + f.at("complete") + " does not agree with the classes left");
   }
   return result;
 }
 
-// The first line of `file` that is not blank, for --resume.
-std::string readResultFile(const std::string& file) {
-  std::ifstream in(file);
+// Reads the next line of `in` into `line`, keeping no more than
+// kMaxResultLine bytes of it; false at the end. Throws CliError naming
+// `where` for a longer line.
+bool readLine(std::istream& in, std::string& line, const std::string& where) {
+  line.clear();
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    if (c == '\n') return true;
+    if (line.size() == kMaxResultLine) {
+      throw CliError{STATUS_USAGE, where + ": a line is longer than any result line"};
+    }
+    line += static_cast<char>(c);
+  }
+  return !line.empty();
+}
+
+std::ifstream openResults(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     throw CliError{STATUS_FAILED,
                    "cannot read " + grilex::Escaped(file) + ": " + std::strerror(errno)};
   }
+  return in;
+}
+
+bool blank(const std::string& line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+// The first line of `file` that is not blank, for --resume.
+std::string readResultFile(const std::string& file) {
+  std::ifstream in = openResults(file);
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > kMaxResultLine) {
-      throw CliError{STATUS_USAGE, grilex::Escaped(file) + ": a line is longer than any result"};
-    }
-    if (line.find_first_not_of(" \t\r") != std::string::npos) return line;
+  while (readLine(in, line, grilex::Escaped(file))) {
+    if (!blank(line)) return line;
   }
   throw CliError{STATUS_USAGE, grilex::Escaped(file) + ": holds no result line"};
 }
@@ -301,8 +325,13 @@ void runProve(const best::WordTrie& trie, const best::Shape& shape, const Option
   prove.seconds = options.secondsGiven ? options.seconds : kProveSeconds;
   prove.maxSteps = options.local.maxSteps;
   Shard shard = options.shard;
-  best::Found known;
   const std::string size = sizeText(options.shape);
+  if (shard.count > top.size()) {
+    throw CliError{STATUS_USAGE, "--shard " + std::to_string(shard.index) + "/" +
+                                     std::to_string(shard.count) + ": a " + size + " proof has " +
+                                     classCount(top.size()) + " to deal out to shards"};
+  }
+  best::Found known;
   std::vector<std::size_t> classes;
   if (!options.resume.empty()) {
     const std::string where = grilex::Escaped(options.resume);
@@ -426,20 +455,15 @@ void runMerge(const std::vector<std::string>& files) {
   std::map<std::string, std::string> first;
   std::string firstWhere;
   std::size_t count = 0;
-  std::vector<ResultLine> all;
+  ResultLine best;
+  bool any = false;
   for (const std::string& file : files) {
-    std::ifstream in(file);
-    if (!in) {
-      throw CliError{STATUS_FAILED,
-                     "cannot read " + grilex::Escaped(file) + ": " + std::strerror(errno)};
-    }
+    std::ifstream in = openResults(file);
     std::string line;
-    long long number = 0;
-    while (std::getline(in, line)) {
-      ++number;
+    for (long long number = 1;; ++number) {
       const std::string where = grilex::Escaped(file) + ":" + std::to_string(number);
-      if (line.size() > kMaxResultLine) throw CliError{STATUS_USAGE, where + ": line too long"};
-      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (!readLine(in, line, where)) break;
+      if (blank(line)) continue;
       ResultLine result = parseResult(line, where);
       if (first.empty()) {
         first = result.fields;
@@ -465,13 +489,11 @@ void runMerge(const std::vector<std::string>& files) {
           (result.complete == found->second.complete && result.excluded > found->second.excluded)) {
         shards[result.shard.index] = result;
       }
-      all.push_back(std::move(result));
+      if (!any || result.points > best.points) best = std::move(result);
+      any = true;
     }
   }
-  if (all.empty()) throw CliError{STATUS_USAGE, "the files hold no result lines"};
-  const ResultLine& best = *std::max_element(
-      all.begin(), all.end(),
-      [](const ResultLine& a, const ResultLine& b) { return a.points < b.points; });
+  if (!any) throw CliError{STATUS_USAGE, "the files hold no result lines"};
   std::cout << best.fields.at("board") << '\t' << best.fields.at("words") << '\t' << best.points
             << '\n';
   double excluded = 0;
@@ -634,9 +656,7 @@ int RunBest(int argc, char** argv) {
     LoadedDictionary loaded;
     LoadDictionary(dictionaryOptions, loaded);
     const best::Shape shape(options.shape.rows, options.shape.cols);
-    std::vector<std::string> words = loaded.words.Words();
-    const best::WordTrie trie(words, dictionaryOptions.minLength, shape.cells);
-    words.clear();
+    const best::WordTrie trie(loaded.words.Words(), dictionaryOptions.minLength, shape.cells);
     if (trie.WordCount() == 0) {
       throw CliError{STATUS_FAILED, "dictionary " + grilex::Escaped(loaded.file) +
                                         " holds no word of " +
