@@ -166,7 +166,9 @@ TEST_F(GrilexBestTest, ResumeSettlesTheClassesLeft) {
   EXPECT_EQ(done.at("points"), fields(part.out).at("points"));
 
   // A class of another shard, or past the last, is no class this line left.
-  for (const std::string& wrong : {left + "," + other, std::string("99999")}) {
+  std::string withOther = left;
+  withOther += "," + other;
+  for (const std::string& wrong : {withOther, std::string("99999")}) {
     line["left"] = wrong;
     dir.Write("wrong", joined(line));
     const ProcessResult refused =
