@@ -778,6 +778,36 @@ bool Lexicon::Contains(std::string_view word) const {
   return (nodes[node].mask & kWordBit) != 0;
 }
 
+std::vector<std::string> Lexicon::Words() const {
+  std::vector<std::string> words;
+  words.reserve(static_cast<std::size_t>(state->wordCount));
+  if (state->nodeCount == 0) return words;
+  const PackedNode* nodes = state->nodes;
+  struct Frame {
+    std::uint32_t node;
+    std::uint32_t childrenLeft;
+  };
+  std::string word;
+  std::vector<Frame> stack{{0, nodes[0].mask & kLetterBits}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.childrenLeft == 0) {
+      stack.pop_back();
+      if (!word.empty()) word.pop_back();
+      continue;
+    }
+    const int slot = detail::LowestBit(frame.childrenLeft);
+    frame.childrenLeft &= frame.childrenLeft - 1;
+    const PackedNode& here = nodes[frame.node];
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    const std::uint32_t child = here.first + countBits(here.mask & kLetterBits & (bit - 1));
+    word += static_cast<char>('a' + slot);
+    if ((nodes[child].mask & kWordBit) != 0) words.push_back(word);
+    stack.push_back({child, nodes[child].mask & kLetterBits});
+  }
+  return words;
+}
+
 const LetterWeights& Lexicon::LetterCounts() const { return state->letterCounts; }
 
 }  // namespace grilex

@@ -109,6 +109,9 @@ class Lexicon {
   // character outside 'a' to 'z'.
   bool Contains(std::string_view word) const;
 
+  // Every word, in slot order, depth first: "a" before "ab" before "b".
+  std::vector<std::string> Words() const;
+
   // How often each letter occurs in the words, each word counted once: the
   // figures LetterCounts(const Dictionary&) gives for the same words.
   const LetterWeights& LetterCounts() const;

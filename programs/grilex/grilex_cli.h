@@ -66,6 +66,7 @@ int RunCheck(int argc, char** argv);
 int RunBatch(int argc, char** argv);
 int RunRandom(int argc, char** argv);
 int RunCompile(int argc, char** argv);
+int RunBest(int argc, char** argv);
 // solve, for arguments that name no command first. `nearest` is the command
 // the first argument is close to, if any: when the arguments are then no
 // board, the error says that the first is no command and suggests `nearest`.

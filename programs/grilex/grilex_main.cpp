@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"compile", "LIST -o FILE", "A word list compiled for grilex to map at once",
      grilex_cli::RunCompile},
     {"serve", "", "A page and a JSON API on http://127.0.0.1:8471/", grilex_cli::RunServe},
+    {"best", "", "The highest-scoring boards of a shape, and the proof for small ones",
+     grilex_cli::RunBest},
 };
 
 std::vector<std::string> commandNames() {
