@@ -42,7 +42,7 @@ _grilex() {
   random) options="$list $board --seed --count --min-words" ;;
   compile) options='-o --output --lenient' ;;
   serve) options="--host --port --threads $list" ;;
-  best) options="$list --size --seconds --until-stable --seed -j --jobs --top --prove --shard" ;;
+  best) options="$list --size --seconds --until-stable --boards --seed -j --jobs --top --prove --shard --resume --merge" ;;
   esac
   options="$options -h --help --version"
 
