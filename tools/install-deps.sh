@@ -4,7 +4,7 @@
 # run again; does nothing when all is there.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libclang-rt-14-dev
+packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev libclang-rt-14-dev libutf8proc-dev
   clang-format clang-tidy "$@")
 
 missing=()
