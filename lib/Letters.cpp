@@ -135,10 +135,7 @@ bool IsPrintableCode(char32_t code) {
   }
 }
 
-namespace {
-
-// `letters` in NFC, in place.
-void compose(std::u32string& letters) {
+void ToNfc(std::u32string& letters) {
   // Text of ASCII alone is its own NFC.
   const auto first =
       std::find_if(letters.begin(), letters.end(), [](char32_t c) { return c >= 0x80; });
@@ -161,6 +158,8 @@ void compose(std::u32string& letters) {
       std::string_view(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length)),
       letters, ignored);
 }
+
+namespace {
 
 // Appends `code` without its diacritics to `out`.
 void appendBase(char32_t code, std::u32string& out) {
@@ -191,7 +190,7 @@ void PrepareLetters(std::string_view text, const LetterRules& rules, PreparedLet
     out.fault = LetterFault::InvalidUtf8;
     return;
   }
-  compose(out.letters);
+  ToNfc(out.letters);
   if (rules.foldCase || rules.foldAccents) {
     std::u32string folded;
     folded.reserve(out.letters.size());

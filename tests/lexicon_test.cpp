@@ -450,11 +450,11 @@ TEST(GrilexCompileTest, CompileTakesTheListOptionsAndNamesWhatFails) {
   const Case cases[] = {
       {{"compile", "mixed.txt", "-o", "out.glx"},
        1,
-       "grilex: mixed.txt:1: \"Sea\" holds a character outside a to z (--lenient skips such "
-       "words)\n"},
+       "grilex: mixed.txt:1: \"Sea\" holds the upper-case letter 'S' (--fold-case lowers such "
+       "letters, --skip-capitalised skips such words)\n"},
       {{"compile", "mixed.txt", "-o", "/no/such/folder/out.glx", "--lenient"},
        1,
-       "grilex: skipped 1 word of mixed.txt with characters outside a to z\n"
+       "grilex: skipped 1 word of mixed.txt with characters that are not letters\n"
        "grilex: cannot write /no/such/folder/out.glx\n"},
       {{"compile", "missing.txt", "-o", "out.glx"},
        1,

@@ -39,6 +39,9 @@ inline bool IsUpperCase(char32_t code) { return LowerCase(code) != code; }
 // use and unassigned code points.
 bool IsPrintableCode(char32_t code);
 
+// `letters` normalised to NFC, in place.
+void ToNfc(std::u32string& letters);
+
 // How a word or a cell is made a string of letters.
 struct LetterRules {
   // Upper-case letters are lowered; otherwise they are a fault.

@@ -17,11 +17,12 @@ namespace grilex_cli {
 
 namespace {
 
-std::string lowered(std::string word) {
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return word;
+// The claim as the dictionary's words are written: NFC, lower case, folded as
+// the board's letters are; as it is when it is not letters.
+std::string asWord(const std::string& claim, const grilex::LetterRules& rules) {
+  grilex::PreparedLetters prepared;
+  grilex::PrepareLetters(claim, rules, prepared);
+  return prepared.fault == grilex::LetterFault::None ? grilex::Utf8(prepared.letters) : claim;
 }
 
 // The widest the column of words is padded to; a longer word is written
@@ -73,6 +74,7 @@ int RunCheck(int argc, char** argv) {
     const bool haveText = !boardText.empty() || app.count("BOARD") > 0;
     if (boardOptions.interactive && haveText) claims.insert(claims.begin(), boardText);
     ResolveSize(boardOptions);
+    ResolveLetters(dictionaryOptions, boardOptions);
     TokenReader input(*std::cin.rdbuf());
     const grilex::Board board =
         GetBoard(boardText, haveText && !boardOptions.interactive, boardOptions, input);
@@ -86,19 +88,21 @@ int RunCheck(int argc, char** argv) {
     for (int i = 0; i < solution.Count(); ++i) onBoard.emplace(solution.Word(i));
 
     std::size_t width = 0;
-    for (const std::string& claim : claims) width = std::max(width, grilex::Escaped(claim).size());
+    for (const std::string& claim : claims) {
+      width = std::max(width, LetterCount(grilex::Shown(claim)));
+    }
     width = std::min(width, kMaxColumn);
     std::set<std::string> counted;
     int total = 0;
     int good = 0;
     for (const std::string& claim : claims) {
-      const std::string word = lowered(claim);
-      const std::string shown = grilex::Escaped(claim);
-      std::cout << shown << std::string(width - std::min(width, shown.size()) + 2, ' ');
+      const std::string word = asWord(claim, boardOptions.letters);
+      const std::string shown = grilex::Shown(claim);
+      std::cout << shown << std::string(width - std::min(width, LetterCount(shown)) + 2, ' ');
       std::string reason;
       if (counted.count(word) > 0) {
         reason = "already counted";
-      } else if (static_cast<int>(word.size()) < dictionaryOptions.minLength) {
+      } else if (static_cast<int>(LetterCount(word)) < dictionaryOptions.minLength) {
         reason =
             "too short (fewer than " + std::to_string(dictionaryOptions.minLength) + " letters)";
       } else if (!loaded.words.Contains(word)) {
@@ -107,7 +111,7 @@ int RunCheck(int argc, char** argv) {
         reason = "not on the board";
       }
       if (reason.empty()) {
-        const int points = grilex::WordPoints(static_cast<int>(word.size()));
+        const int points = grilex::WordPoints(static_cast<int>(LetterCount(word)));
         counted.insert(word);
         total += points;
         ++good;

@@ -22,8 +22,7 @@ int RunCompile(int argc, char** argv) {
   app.add_option("-o,--output", output, "The compiled file, replaced whole")
       ->required()
       ->type_name("FILE");
-  app.add_flag("--lenient", options.lenient,
-               "Lower upper-case letters in the word list and skip words with other characters");
+  AddListOptions(app, options);
 
   return RunCommand(app, argc, argv, [&] {
     LoadedDictionary loaded;
