@@ -241,25 +241,36 @@ struct Walk {
     if (!insertKey(out.seen, key)) return;
     const Alphabet& alphabet = *board.alphabet;
     const auto steps = static_cast<std::size_t>(pathLength);
-    makeRoom(out.text, out.textUsed + (alphabet.oneByte ? 1 : 4) * length);
+    makeRoom(out.text, out.textUsed + sizeof alphabet.text[0] * length);
     makeRoom(out.paths, out.pathsUsed + steps);
     char* const start = &out.text[out.textUsed];
     char* word = start;
     std::uint8_t* cells = &out.paths[out.pathsUsed];
-    const auto spell = [&](int slot) {
-      if (alphabet.oneByte) {
-        *word++ = alphabet.text[slot][0];
-      } else {
-        word = std::copy(alphabet.text[slot], alphabet.text[slot] + alphabet.bytes[slot], word);
+    // Letters of one byte each, the common case, one store a letter.
+    if (alphabet.oneByte) {
+      for (std::size_t step = 0; step < steps; ++step) {
+        const int cell = path[step];
+        cells[step] = static_cast<std::uint8_t>(cell);
+        if (!kSingle && board.manyLetters[cell]) {
+          for (const char slot : board.slots[cell]) {
+            *word++ = alphabet.text[static_cast<unsigned char>(slot)][0];
+          }
+        } else if (kSingle || board.firstLetter[cell] >= 0) {
+          *word++ = alphabet.text[board.firstLetter[cell]][0];
+        }
       }
-    };
-    for (std::size_t step = 0; step < steps; ++step) {
-      const int cell = path[step];
-      cells[step] = static_cast<std::uint8_t>(cell);
-      if (!kSingle && board.manyLetters[cell]) {
-        for (const char slot : board.slots[cell]) spell(static_cast<unsigned char>(slot));
-      } else if (kSingle || board.firstLetter[cell] >= 0) {
-        spell(board.firstLetter[cell]);
+    } else {
+      const auto spell = [&](int slot) {
+        word = std::copy(alphabet.text[slot], alphabet.text[slot] + alphabet.bytes[slot], word);
+      };
+      for (std::size_t step = 0; step < steps; ++step) {
+        const int cell = path[step];
+        cells[step] = static_cast<std::uint8_t>(cell);
+        if (!kSingle && board.manyLetters[cell]) {
+          for (const char slot : board.slots[cell]) spell(static_cast<unsigned char>(slot));
+        } else if (kSingle || board.firstLetter[cell] >= 0) {
+          spell(board.firstLetter[cell]);
+        }
       }
     }
     const auto bytes = static_cast<std::size_t>(word - start);

@@ -376,10 +376,10 @@ TEST(GrilexCompileTest, CompiledListGivesWhatItsTextGives) {
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   EXPECT_EQ(compiled.out, "");
   const Lexicon lexicon = Lexicon::Load(dir.File("words.glx"));
-  EXPECT_EQ(compiled.err,
-            "grilex: compiled words.txt into words.glx: " + std::to_string(lexicon.WordCount()) +
-                " words, " + std::to_string(lexicon.NodeCount()) + " nodes, " +
-                std::to_string(lexicon.FileSize()) + " bytes\n");
+  EXPECT_EQ(compiled.err, "grilex: compiled words.txt into words.glx: 26 letters, " +
+                              std::to_string(lexicon.WordCount()) + " words, " +
+                              std::to_string(lexicon.NodeCount()) + " nodes, " +
+                              std::to_string(lexicon.FileSize()) + " bytes\n");
   EXPECT_EQ(lexicon.FileSize(), std::filesystem::file_size(dir.File("words.glx")));
 
   // Boards of several shapes, drawn, and typed with cells of several
