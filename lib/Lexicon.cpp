@@ -279,60 +279,87 @@ std::size_t nodeBytesFor(std::uint64_t letters) {
   return letters > detail::kNarrowLetters ? 16 : 8;
 }
 
-// One pass over the `nodeCount` nodes at `nodeBytes`, of an alphabet of
-// `letters` letters, takes the checksum from `hash` on and checks the
-// structure: a mask of letters (and the word bit) only, and each node's
-// children the next ones not yet taken, after the node itself. Then every
-// node but the root is the child of exactly one node before it, and every
-// child lies inside the array.
+// The checksum of the nodes and what they hold, and the first node found
+// wrong, with what is wrong with it.
 struct NodeCheck {
   std::uint64_t hash = 0;
   std::uint64_t nextChild = 1;
   std::uint64_t words = 0;
   std::size_t badNode = SIZE_MAX;
-  std::string badWhat;
-
-  void Note(std::size_t i, std::uint64_t first, std::uint32_t children, bool stray, bool badWord) {
-    if (badNode == SIZE_MAX) {
-      if (stray) {
-        badNode = i;
-        badWhat = "has bits that stand for no letter";
-      } else if (badWord) {
-        badNode = i;
-        badWhat = "says whether it ends a word with a value other than 0 or 1";
-      } else if (first != nextChild || (children > 0 && first <= i)) {
-        badNode = i;
-        badWhat = "does not have its children where the next ones lie";
-      }
-    }
-    nextChild += children;
-  }
+  const char* badWhat = nullptr;
 };
 
+constexpr const char* kStrayBits = "has bits that stand for no letter";
+constexpr const char* kMisplaced = "does not have its children where the next ones lie";
+
+// One pass over the `nodeCount` nodes at `nodeBytes`, of an alphabet of
+// `letters` letters, takes the checksum from `check.hash` on and checks the
+// structure: a mask of letters (and the word bit) only, and each node's
+// children the next ones not yet taken, after the node itself. Then every
+// node but the root is the child of exactly one node before it, and every
+// child lies inside the array. The figures are kept in locals, so that the
+// loop, most of the time of a run over one board, keeps them in registers.
 void checkNarrow(const unsigned char* nodeBytes, std::uint64_t nodeCount, std::size_t letters,
                  NodeCheck& check) {
   const std::uint32_t allowed = ((std::uint32_t{1} << letters) - 1) | kWordBit;
+  std::uint64_t hash = check.hash;
+  std::uint64_t nextChild = 1;
+  std::uint64_t words = 0;
+  std::size_t badNode = SIZE_MAX;
+  const char* badWhat = nullptr;
   for (std::size_t i = 0; i < nodeCount; ++i) {
     const std::uint64_t word = wordAt(nodeBytes + 8 * i);
-    check.hash = fnvStep(check.hash, word);
+    hash = fnvStep(hash, word);
     const auto mask = static_cast<std::uint32_t>(word);
-    check.Note(i, word >> 32, CountBits(mask & kLetterBits), (mask & ~allowed) != 0, false);
-    check.words += mask >> 31;
+    const auto first = static_cast<std::uint32_t>(word >> 32);
+    const std::uint32_t children = CountBits(mask & kLetterBits);
+    if (badNode == SIZE_MAX) {
+      if ((mask & ~allowed) != 0) {
+        badNode = i;
+        badWhat = kStrayBits;
+      } else if (first != nextChild || (children > 0 && first <= i)) {
+        badNode = i;
+        badWhat = kMisplaced;
+      }
+    }
+    nextChild += children;
+    words += mask >> 31;
   }
+  check = NodeCheck{hash, nextChild, words, badNode, badWhat};
 }
 
 void checkWide(const unsigned char* nodeBytes, std::uint64_t nodeCount, std::size_t letters,
                NodeCheck& check) {
   const std::uint64_t allowed =
       letters >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << letters) - 1;
+  std::uint64_t hash = check.hash;
+  std::uint64_t nextChild = 1;
+  std::uint64_t words = 0;
+  std::size_t badNode = SIZE_MAX;
+  const char* badWhat = nullptr;
   for (std::size_t i = 0; i < nodeCount; ++i) {
     const std::uint64_t mask = wordAt(nodeBytes + 16 * i);
     const std::uint64_t rest = wordAt(nodeBytes + 16 * i + 8);
-    check.hash = fnvStep(fnvStep(check.hash, mask), rest);
+    hash = fnvStep(fnvStep(hash, mask), rest);
+    const std::uint64_t first = rest & 0xFFFFFFFFU;
     const std::uint64_t ends = rest >> 32;
-    check.Note(i, rest & 0xFFFFFFFFU, CountBits(mask), (mask & ~allowed) != 0, ends > 1);
-    check.words += ends & 1U;
+    const std::uint32_t children = CountBits(mask);
+    if (badNode == SIZE_MAX) {
+      if ((mask & ~allowed) != 0) {
+        badNode = i;
+        badWhat = kStrayBits;
+      } else if (ends > 1) {
+        badNode = i;
+        badWhat = "says whether it ends a word with a value other than 0 or 1";
+      } else if (first != nextChild || (children > 0 && first <= i)) {
+        badNode = i;
+        badWhat = kMisplaced;
+      }
+    }
+    nextChild += children;
+    words += ends & 1U;
   }
+  check = NodeCheck{hash, nextChild, words, badNode, badWhat};
 }
 
 // The alphabet the header at `data` names, of version `version`; refuses a
