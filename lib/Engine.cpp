@@ -165,8 +165,8 @@ void detail::BoardTables<Mask>::Build(const Board& board, const Alphabet& letter
     int first = -1;
     bool many = false;
     if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-      first = letters.ascii[static_cast<unsigned char>(text[0])];
-      if (first < 0) first = kDeadCell;
+      const std::int8_t slot = letters.ascii[static_cast<unsigned char>(text[0])];
+      first = slot < 0 ? kDeadCell : static_cast<int>(static_cast<unsigned char>(slot));
     } else if (!text.empty()) {
       codes.clear();
       std::size_t ignored = 0;

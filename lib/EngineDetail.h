@@ -54,8 +54,8 @@ struct EngineState {
 template <class Mask>
 struct BoardTables {
   // Fills the tables for `board`, whose letters take their slots in
-  // `alphabet`; both must outlive the search.
-  void Build(const Board& board, const Alphabet& alphabet);
+  // `letters`; both must outlive the search.
+  void Build(const Board& board, const Alphabet& letters);
 
   int cellCount = 0;
   // The touching cells of each cell that are not blocked, in the order of

@@ -120,6 +120,7 @@ TEST(LettersTest, PreparesWordsByTheirRules) {
 // Code points to UTF-8 words.
 std::vector<std::string> utf8Words(const std::vector<std::u32string>& words) {
   std::vector<std::string> out;
+  out.reserve(words.size());
   for (const std::u32string& word : words) out.push_back(grilex::Utf8(word));
   return out;
 }
@@ -248,6 +249,7 @@ TEST(LettersTest, EngineOverOtherAlphabetsMatchesTheIndependentSearch) {
     const std::vector<std::string> letters(all.begin(), all.begin() + static_cast<long>(size));
     const std::set<std::u32string> words = randomWords(letters, size, random);
     std::vector<std::string> list;
+    list.reserve(words.size());
     for (const std::u32string& word : words) list.push_back(grilex::Utf8(word));
     const Lexicon packed = lexiconOf(list);
     EXPECT_EQ(packed.Words(), list);

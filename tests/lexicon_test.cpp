@@ -136,7 +136,7 @@ std::vector<BadFile> badFiles() {
       {"a digit", [](std::string& b) { putLittle(b, kAlphabetAt, '0', 4); },
        "it is corrupt: letter 1 of its alphabet, U+0030, is not a lower-case letter"},
       {"a letter past the count",
-       [](std::string& b) { putLittle(b, kAlphabetAt + 4 * 26, 'z' + 1, 4); },
+       [](std::string& b) { putLittle(b, kAlphabetAt + 4 * std::size_t{26}, 'z' + 1, 4); },
        "it is corrupt: its header names letters past its alphabet"},
       {"more letters than slots", [](std::string& b) { putLittle(b, kAlphabetAt - 8, 65, 4); },
        "it is corrupt: its header gives 65 letters, more than the 64 it has room for"},
