@@ -88,6 +88,15 @@ std::optional<std::string> cellFromToken(const std::string& token, const BoardOp
     throw CliError{STATUS_USAGE, place + ": " + grilex::QuotedShown(token) +
                                      R"(: a blocked cell is a "." on its own)"};
   }
+  // Letters a to z in either case, the common cell, need only lowering.
+  const auto latin = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!token.empty() && token.size() <= MAX_CELL_LETTERS &&
+      std::all_of(token.begin(), token.end(), latin)) {
+    std::string cell = token;
+    for (char& c : cell) c = static_cast<char>(c | 0x20);
+    if (options.qu && cell == "q") return "qu";
+    return cell;
+  }
   grilex::PreparedLetters cell;
   grilex::PrepareLetters(token, options.letters, cell);
   switch (cell.fault) {
@@ -344,6 +353,17 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
         token += c;
       }
     }
+  } else if (std::all_of(text.begin(), text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // ASCII, its own NFC: one cell a byte.
+    for (const char c : text) {
+      if (c == '/') {
+        rows.emplace_back();
+      } else {
+        rows.back().emplace_back(1, c);
+      }
+    }
+    rows.emplace_back();
   } else {
     // One cell a code point, once the text is in NFC: "a" and a combining
     // diaeresis are the one letter "ä".
