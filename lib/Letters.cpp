@@ -202,6 +202,8 @@ void PrepareLetters(std::string_view text, const LetterRules& rules, PreparedLet
         folded.push_back(code);
       }
     }
+    // Lowered or stripped letters may compose anew.
+    if (folded != out.letters) ToNfc(folded);
     out.letters.swap(folded);
   }
   for (const char32_t code : out.letters) {

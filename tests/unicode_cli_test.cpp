@@ -251,6 +251,8 @@ TEST(UnicodeBoardTest, CellsOfAnyScriptAndNotationRoundTrip) {
       {"ll a ch e", 2, 2, {"ll", "a", "ch", "e"}},
       {"\xd0\xb6 \xd0\xb8/\xd0\xb2 .", 2, 2, {"\xd0\xb6", "\xd0\xb8", "\xd0\xb2", ""}},
       {"IJ s/. k", 2, 2, {"ij", "s", "", "k"}},
+      // Jamo apart, which would make one syllable run together.
+      {"\xe1\x84\x80 \xe1\x85\xa1 b c", 2, 2, {"\xe1\x84\x80", "\xe1\x85\xa1", "b", "c"}},
   };
   for (const Case& c : cases) {
     options.size = c.rows == 1 ? "1x6" : "";

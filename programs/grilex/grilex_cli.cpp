@@ -472,7 +472,23 @@ void ResolveSize(BoardOptions& options) {
 
 std::string BoardNotation(const grilex::Board& board) {
   bool single = true;
-  for (const std::string& cell : board.Cells()) single = single && LetterCount(cell) <= 1;
+  bool ascii = true;
+  for (const std::string& cell : board.Cells()) {
+    single = single && LetterCount(cell) <= 1;
+    for (const char c : cell) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  // Letters run together must not compose into others once read, as
+  // Hangul's jamo do: such a board is written with its cells apart.
+  if (single && !ascii) {
+    std::string joined;
+    for (const std::string& cell : board.Cells()) joined += cell;
+    std::u32string codes;
+    std::size_t ignored = 0;
+    grilex::DecodeUtf8(joined, codes, ignored);
+    const std::size_t letters = codes.size();
+    grilex::ToNfc(codes);
+    single = codes.size() == letters;
+  }
   std::string text;
   for (int row = 0; row < board.Rows(); ++row) {
     if (row > 0) text += single ? "/" : " / ";
