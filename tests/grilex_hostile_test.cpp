@@ -73,7 +73,7 @@ std::string shownZeros() {
 
 // What an error message shows of a long token of `letter`s, read in part.
 std::string shownLong(char letter = 'a') {
-  return "\"" + letters(60, letter) + "\"... (more than 1024 bytes)";
+  return "\"" + letters(60, letter) + "\"... (more than 4096 bytes)";
 }
 
 TEST(GrilexHostileTest, BoardsAndTypedInput) {
@@ -114,10 +114,10 @@ TEST(GrilexHostileTest, ClaimsOnStandardInput) {
   const std::vector<Case> cases = {
       {"claims from /dev/zero", "exec \"$0\" check " + std::string(kBuiltIn) + " </dev/zero", "", 2,
        "grilex: standard input:1: word 1, " + shownZeros() +
-           "... (more than 1024 bytes), is longer than any word a board can hold (1024 letters)\n"},
+           "... (more than 4096 bytes), is longer than any word a board can hold (1024 letters)\n"},
       {"a claim longer than any word", "exec \"$0\" check " + std::string(kBuiltIn),
        "sal\nmoa\n\nsalon " + letters(1025, 'b') + "\n", 2,
-       "grilex: standard input:4: word 4, " + shownLong('b') +
+       "grilex: standard input:4: word 4, \"" + letters(60, 'b') + "\"... (1025 bytes)" +
            ", is longer than any word a board can hold (1024 letters)\n"},
       {"a claim as long as any word can be",
        "exec \"$0\" check " + std::string(kBuiltIn) + " >/dev/null",

@@ -298,6 +298,16 @@ TEST(UnicodeListTest, SolveCheckAndRandomCountLetters) {
             "Ma\xc3\x9f   1 point\n"
             "\xc3\xb6     0 points, too short (fewer than 3 letters)\n"
             "\n1 of 3 words counted, 1 point\n");
+  // Bounds count letters: 1024 of two bytes each is a word a board can hold.
+  std::string longest;
+  for (int i = 0; i < 1024; ++i) longest += "\xc3\xa4";
+  const ProcessResult bound = RunProgram(kGrilex, {"check", "-d", "de.txt", "ma\xc3\x9f\xc3\xb6"},
+                                         dir.path(), longest + "\n" + longest + "\xc3\xa4\n");
+  EXPECT_EQ(bound.exitCode, 2);
+  EXPECT_EQ(bound.err.rfind("grilex: standard input:2: word 2, ", 0), 0U) << bound.err;
+  EXPECT_NE(bound.err.find("... (2050 bytes), is longer than any word a board can hold"),
+            std::string::npos)
+      << bound.err;
   const ProcessResult drawn =
       grilex(dir, {"random", "-d", "de.txt", "--seed", "5", "--count", "20"});
   EXPECT_EQ(drawn.exitCode, 0) << drawn.err;

@@ -32,13 +32,17 @@ constexpr std::size_t kMaxColumn = 32;
 std::vector<std::string> readClaims(TokenReader& in) {
   std::vector<std::string> claims;
   std::string word;
-  while (in.Next(word, MAX_WORD_LETTERS)) {
+  // A word of MAX_WORD_LETTERS letters takes up to this many bytes.
+  constexpr std::size_t kMostBytes = MAX_LETTER_BYTES * MAX_WORD_LETTERS;
+  while (in.Next(word, kMostBytes)) {
     const auto where = [&] { return grilex::FileLine("standard input", in.Line()) + ": "; };
-    if (word.size() > MAX_WORD_LETTERS) {
-      throw CliError{STATUS_USAGE, where() + "word " + std::to_string(claims.size() + 1) + ", " +
-                                       grilex::Quoted(word, MAX_WORD_LETTERS, false) +
-                                       ", is longer than any word a board can hold (" +
-                                       std::to_string(MAX_WORD_LETTERS) + " letters)"};
+    if (word.size() > kMostBytes || LetterCount(word) > MAX_WORD_LETTERS) {
+      const bool cut = word.size() > kMostBytes;
+      throw CliError{STATUS_USAGE,
+                     where() + "word " + std::to_string(claims.size() + 1) + ", " +
+                         grilex::QuotedShown(word, cut ? kMostBytes : word.size(), !cut) +
+                         ", is longer than any word a board can hold (" +
+                         std::to_string(MAX_WORD_LETTERS) + " letters)"};
     }
     if (claims.size() == MAX_CLAIMS) {
       throw CliError{STATUS_USAGE,
