@@ -162,12 +162,19 @@ void detail::BoardTables<Mask>::Build(const Board& board, const Alphabet& letter
   std::u32string codes;
   for (int cell = 0; cell < cellCount; ++cell) {
     const std::string& text = cells[cell];
-    int first = -1;
+    // One letter of the alphabet in one byte, the common cell.
+    if (text.size() == 1) {
+      const std::int8_t slot = letters.ascii[static_cast<unsigned char>(text[0]) & 0x7FU];
+      if (slot >= 0 && static_cast<unsigned char>(text[0]) < 0x80) {
+        firstLetter[cell] = slot;
+        manyLetters[cell] = false;
+        letterBit[cell] = Mask{1} << slot;
+        continue;
+      }
+    }
+    int first = text.empty() ? -1 : kDeadCell;
     bool many = false;
-    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) {
-      const std::int8_t slot = letters.ascii[static_cast<unsigned char>(text[0])];
-      first = slot < 0 ? kDeadCell : static_cast<int>(static_cast<unsigned char>(slot));
-    } else if (!text.empty()) {
+    if (text.size() > 1 || (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x80)) {
       codes.clear();
       std::size_t ignored = 0;
       DecodeUtf8(text, codes, ignored);
@@ -181,7 +188,7 @@ void detail::BoardTables<Mask>::Build(const Board& board, const Alphabet& letter
         }
         cellSlots += static_cast<char>(slot);
       }
-      first = cellSlots.empty() ? kDeadCell : static_cast<unsigned char>(cellSlots[0]);
+      if (!cellSlots.empty()) first = static_cast<unsigned char>(cellSlots[0]);
       many = cellSlots.size() > 1;
     }
     firstLetter[cell] = static_cast<std::int16_t>(first);

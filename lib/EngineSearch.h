@@ -246,11 +246,12 @@ struct Walk {
     char* const start = &out.text[out.textUsed];
     char* word = start;
     std::uint8_t* cells = &out.paths[out.pathsUsed];
+    for (std::size_t step = 0; step < steps; ++step)
+      cells[step] = static_cast<std::uint8_t>(path[step]);
     // Letters of one byte each, the common case, one store a letter.
     if (alphabet.oneByte) {
       for (std::size_t step = 0; step < steps; ++step) {
         const int cell = path[step];
-        cells[step] = static_cast<std::uint8_t>(cell);
         if (!kSingle && board.manyLetters[cell]) {
           for (const char slot : board.slots[cell]) {
             *word++ = alphabet.text[static_cast<unsigned char>(slot)][0];
@@ -260,18 +261,7 @@ struct Walk {
         }
       }
     } else {
-      const auto spell = [&](int slot) {
-        word = std::copy(alphabet.text[slot], alphabet.text[slot] + alphabet.bytes[slot], word);
-      };
-      for (std::size_t step = 0; step < steps; ++step) {
-        const int cell = path[step];
-        cells[step] = static_cast<std::uint8_t>(cell);
-        if (!kSingle && board.manyLetters[cell]) {
-          for (const char slot : board.slots[cell]) spell(static_cast<unsigned char>(slot));
-        } else if (kSingle || board.firstLetter[cell] >= 0) {
-          spell(board.firstLetter[cell]);
-        }
-      }
+      word = spellLetters(word, steps);
     }
     const auto bytes = static_cast<std::size_t>(word - start);
     Entry entry;
@@ -284,6 +274,29 @@ struct Walk {
     out.textUsed += bytes;
     out.pathsUsed += steps;
     out.totalPoints += PointsFor(length);
+  }
+
+  // Writes the letters of the first `steps` cells of the path from `word` on,
+  // for an alphabet with letters of several bytes; returns where they end.
+  // Apart from record, which the search over the letters a to z inlines.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  char*
+  spellLetters(char* word, std::size_t steps) const {
+    const Alphabet& alphabet = *board.alphabet;
+    const auto spell = [&](int slot) {
+      word = std::copy(alphabet.text[slot], alphabet.text[slot] + alphabet.bytes[slot], word);
+    };
+    for (std::size_t step = 0; step < steps; ++step) {
+      const int cell = path[step];
+      if (!kSingle && board.manyLetters[cell]) {
+        for (const char slot : board.slots[cell]) spell(static_cast<unsigned char>(slot));
+      } else if (kSingle || board.firstLetter[cell] >= 0) {
+        spell(board.firstLetter[cell]);
+      }
+    }
+    return word;
   }
 
   // The buffers only grow, so that each word found is a plain copy.
