@@ -166,9 +166,10 @@ void detail::BoardTables<Mask>::Build(const Board& board, const Alphabet& letter
     if (text.size() == 1) {
       const std::int8_t slot = letters.ascii[static_cast<unsigned char>(text[0]) & 0x7FU];
       if (slot >= 0 && static_cast<unsigned char>(text[0]) < 0x80) {
-        firstLetter[cell] = slot;
+        const auto index = static_cast<unsigned char>(slot);
+        firstLetter[cell] = index;
         manyLetters[cell] = false;
-        letterBit[cell] = Mask{1} << slot;
+        letterBit[cell] = Mask{1} << index;
         continue;
       }
     }
