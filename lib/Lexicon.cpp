@@ -503,10 +503,13 @@ std::string systemReason(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
-// Reads all of `in`, a file that cannot be mapped, into `buffer`, stopping
-// one byte past what its header says it holds, so that an endless file ends
-// the read; returns the bytes read.
-std::size_t readWhole(std::istream& in, std::vector<std::uint64_t>& buffer,
+// Reads all of a file that cannot be mapped into `buffer` through
+// `readSome(at, most)`, which reads up to `most` bytes to `at` and returns how
+// many, 0 at the end, or -1 with errno set; stops one byte past what the
+// header says the file holds, so that an endless file ends the read.
+// Returns the bytes read.
+template <class ReadSome>
+std::size_t readWhole(ReadSome readSome, std::vector<std::uint64_t>& buffer,
                       const std::string& fileName) {
   std::size_t size = 0;
   std::size_t limit = kLexiconHeaderSize;
@@ -515,10 +518,10 @@ std::size_t readWhole(std::istream& in, std::vector<std::uint64_t>& buffer,
     if (buffer.size() * 8 < limit + 1)
       buffer.resize(std::max(limit + 8, buffer.size() * 2) / 8 + 1);
     auto* bytes = reinterpret_cast<char*>(buffer.data());
-    in.read(bytes + size, static_cast<std::streamsize>(limit + 1 - size));
-    size += static_cast<std::size_t>(in.gcount());
-    if (in.bad()) refuse(fileName, systemReason("it cannot be read", errno != 0 ? errno : EIO));
-    if (!in) return size;
+    const long got = readSome(bytes + size, limit + 1 - size);
+    if (got < 0) refuse(fileName, systemReason("it cannot be read", errno != 0 ? errno : EIO));
+    if (got == 0) return size;
+    size += static_cast<std::size_t>(got);
     if (size > limit && sized) return size;
     if (!sized && size >= kLexiconHeaderSize) {
       sized = true;
@@ -1018,11 +1021,34 @@ Lexicon Lexicon::Load(const std::string& fileName) {
     checkFile(static_cast<const unsigned char*>(mapped), size, fileName, *loaded);
     return Lexicon(std::move(loaded));
   }
+  // A pipe or the like is read through the descriptor open already: opened
+  // again, a pipe whose writer saw its reader go would never end.
+  std::size_t size = 0;
+  try {
+    size = readWhole(
+        [fd](char* at, std::size_t most) {
+          ssize_t got = 0;
+          do {
+            got = read(fd, at, most);
+          } while (got < 0 && errno == EINTR);
+          return static_cast<long>(got);
+        },
+        loaded->buffer, fileName);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
   close(fd);
-#endif
+#else
   std::ifstream in(fileName, std::ios::binary);
   if (!in) refuse(fileName, systemReason("it cannot be opened", errno != 0 ? errno : EIO));
-  const std::size_t size = readWhole(in, loaded->buffer, fileName);
+  const std::size_t size = readWhole(
+      [&in](char* at, std::size_t most) {
+        in.read(at, static_cast<std::streamsize>(most));
+        return in.bad() ? -1L : static_cast<long>(in.gcount());
+      },
+      loaded->buffer, fileName);
+#endif
   checkFile(reinterpret_cast<const unsigned char*>(loaded->buffer.data()), size, fileName, *loaded);
   return Lexicon(std::move(loaded));
 }
