@@ -4,7 +4,8 @@
 // build say so) and finds only words the lexicon contains, each with a path
 // that spells it. Small word sets compiled (from a Dictionary, and straight
 // from the words as given, to the same bytes), written and loaded again hold
-// the same words, letter counts and search results as their dictionary.
+// the same words, letter counts and search results as their dictionary;
+// word sets of other scripts, narrow and wide, hold their words in order.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "fuzz_support.h"
 #include "grilex/Dictionary.h"
 #include "grilex/Engine.h"
+#include "grilex/Letters.h"
 #include "grilex/Lexicon.h"
 #include "grilex/RandomBoards.h"
 
@@ -27,20 +29,34 @@ namespace {
 // repeated ends at once.
 constexpr std::uint64_t kMaxSteps = 2000;
 
-grilex::Board boardFrom(FuzzedDataProvider& input) {
+std::vector<std::string> latinLetters() {
+  std::vector<std::string> letters;
+  for (char c = 'a'; c <= 'z'; ++c) letters.emplace_back(1, c);
+  return letters;
+}
+
+// A board of the letters `letters`, which are not none.
+grilex::Board boardFrom(FuzzedDataProvider& input, const std::vector<std::string>& letters) {
   const int rows = input.ConsumeIntegralInRange(1, 8);
   const int cols = input.ConsumeIntegralInRange(1, 8);
   std::vector<std::string> cells;
   for (int cell = 0; cell < rows * cols; ++cell) {
     std::string text;
-    const int letters =
+    const int count =
         input.ConsumeIntegralInRange(0, 4) == 0 ? 0 : 1 + (input.ConsumeBool() ? 1 : 0);
-    for (int i = 0; i < letters; ++i) {
-      text += static_cast<char>('a' + input.ConsumeIntegralInRange(0, 25));
+    for (int i = 0; i < count; ++i) {
+      text += letters[input.ConsumeIntegralInRange<std::size_t>(0, letters.size() - 1)];
     }
     cells.push_back(text);
   }
   return {rows, cols, cells};
+}
+
+// The code points of the UTF-8 `word`.
+std::size_t lettersOf(const std::string& word) {
+  std::size_t letters = 0;
+  for (const char c : word) letters += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
+  return letters;
 }
 
 grilex_fuzz::PlainBoard plain(const grilex::Board& board) {
@@ -57,7 +73,7 @@ void checkSearch(const grilex::Lexicon& lexicon, const grilex::Board& board, int
   for (int i = 0; i < solution.Count(); ++i) {
     const std::string word(solution.Word(i));
     FUZZ_CHECK(lexicon.Contains(word));
-    FUZZ_CHECK(static_cast<int>(word.size()) >= minLength);
+    FUZZ_CHECK(static_cast<int>(lettersOf(word)) >= minLength);
     FUZZ_CHECK(seen.insert(word).second);
     std::vector<int> path;
     for (int step = 0; step < solution.PathLength(i); ++step)
@@ -74,12 +90,17 @@ void loadAnyBytes(const std::uint8_t* data, std::size_t size) {
     return;
   }
   FUZZ_CHECK(lexicon.FileSize() == size);
-  // Boards from the file's own bytes, as good as any.
+  // Boards of the lexicon's letters, from the file's own bytes, as good as
+  // any.
+  std::vector<std::string> letters = lexicon.Letters();
+  if (letters.empty()) letters = latinLetters();
   FuzzedDataProvider input(data, size);
-  for (int round = 0; round < 3; ++round) checkSearch(lexicon, boardFrom(input), 1 + round);
-  for (int letter = 0; letter < NUM_CHARS; ++letter) {
-    const std::string word(static_cast<std::size_t>(1 + letter % 3),
-                           static_cast<char>('a' + letter));
+  for (int round = 0; round < 3; ++round) {
+    checkSearch(lexicon, boardFrom(input, letters), 1 + round);
+  }
+  for (std::size_t letter = 0; letter < letters.size(); ++letter) {
+    std::string word;
+    for (std::size_t k = 0; k <= letter % 3; ++k) word += letters[letter];
     static_cast<void>(lexicon.Contains(word));
   }
 }
@@ -117,7 +138,7 @@ void roundTrip(FuzzedDataProvider& input) {
     FUZZ_CHECK(loaded.Contains(word.substr(0, word.size() - 1)) ==
                (words.count(word.substr(0, word.size() - 1)) == 1));
   }
-  const grilex::Board board = boardFrom(input);
+  const grilex::Board board = boardFrom(input, latinLetters());
   const int minLength = input.ConsumeIntegralInRange(1, 4);
   grilex::Solution expected;
   grilex::Solution actual;
@@ -134,6 +155,46 @@ void roundTrip(FuzzedDataProvider& input) {
   }
 }
 
+// Words of a few letters of several scripts, or of 40 letters, which take
+// wide nodes: packed, written and loaded again, they are the lexicon's words
+// in its order, and every search over them finds words it holds.
+void roundTripOtherScripts(FuzzedDataProvider& input) {
+  std::vector<std::string> alphabet = {"a",
+                                       "b",
+                                       "z",
+                                       "\xc3\x9f",
+                                       "\xc3\xa4",
+                                       "\xce\xbb",
+                                       "\xd0\xb6",
+                                       "\xe3\x81\x82",
+                                       "\xf0\x90\x90\xa8"};
+  if (input.ConsumeBool()) {
+    // Greek and Cyrillic lower case: 40 letters in all with the above.
+    for (char32_t code = 0x3B1; code < 0x3B1 + 16; ++code)
+      alphabet.push_back(grilex::Utf8({&code, 1}));
+    for (char32_t code = 0x430; code < 0x430 + 15; ++code)
+      alphabet.push_back(grilex::Utf8({&code, 1}));
+  }
+  std::set<std::string> words;
+  const int count = input.ConsumeIntegralInRange(0, 40);
+  for (int i = 0; i < count; ++i) {
+    std::string word;
+    const int length = input.ConsumeIntegralInRange(1, 6);
+    for (int k = 0; k < length; ++k) {
+      word += alphabet[input.ConsumeIntegralInRange<std::size_t>(0, alphabet.size() - 1)];
+    }
+    words.insert(word);
+  }
+  const grilex::Lexicon packed =
+      grilex::Lexicon::FromWords(std::vector<std::string_view>(words.begin(), words.end()));
+  const std::string path = grilex_fuzz::ScratchFile("scripts.glx");
+  FUZZ_CHECK(packed.Save(path));
+  const grilex::Lexicon loaded = grilex::Lexicon::Load(path);
+  FUZZ_CHECK(loaded.Words() == std::vector<std::string>(words.begin(), words.end()));
+  FUZZ_CHECK(loaded.FileSize() == packed.FileSize());
+  checkSearch(loaded, boardFrom(input, alphabet), input.ConsumeIntegralInRange(1, 4));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -144,6 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FuzzedDataProvider input(data, size);
-  roundTrip(input);
+  if (size > 0 && data[0] == 'U') {
+    roundTripOtherScripts(input);
+  } else {
+    roundTrip(input);
+  }
   return 0;
 }

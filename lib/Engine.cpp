@@ -8,12 +8,14 @@
 #include "EngineDetail.h"
 #include "EngineSearch.h"
 #include "NeighbourSteps.h"
+#include "grilex/Letters.h"
 
 namespace grilex {
 
 namespace {
 
 using Node = Dictionary::Node;
+using detail::Alphabet;
 using detail::BoardTables;
 using detail::SolutionState;
 
@@ -31,11 +33,17 @@ struct PortableBits {
     return (bits * 0x01010101U) >> 24;
 #endif
   }
+  static constexpr std::uint32_t Count(std::uint64_t bits) {
+    return Count(static_cast<std::uint32_t>(bits)) + Count(static_cast<std::uint32_t>(bits >> 32));
+  }
 };
-static_assert(PortableBits::Count(0) == 0 && PortableBits::Count(1) == 1 &&
+static_assert(PortableBits::Count(0U) == 0 && PortableBits::Count(1U) == 1 &&
                   PortableBits::Count(0x80000000U) == 1 && PortableBits::Count(0x03FFFFFFU) == 26 &&
                   PortableBits::Count(0x12345678U) == 13 && PortableBits::Count(0xFFFFFFFFU) == 32,
               "the portable bit count counts");
+static_assert(PortableBits::Count(~std::uint64_t{0}) == 64 &&
+                  PortableBits::Count(std::uint64_t{1} << 63 | 1U) == 2,
+              "the portable bit count counts 64 bits");
 
 }  // namespace
 
@@ -100,10 +108,16 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts,
     return std::invalid_argument("cell (" + std::to_string(cell / cols) + ", " +
                                  std::to_string(cell % cols) + ") " + why);
   };
+  std::u32string codes;
   for (int cell = 0; cell < count; ++cell) {
     const std::string& text = cells[static_cast<std::size_t>(cell)];
-    if (!std::all_of(text.begin(), text.end(), IsLetter)) {
-      throw refuse(cell, "holds a character outside a to z");
+    if (std::all_of(text.begin(), text.end(), IsLetter)) continue;
+    codes.clear();
+    std::size_t badByte = 0;
+    if (!DecodeUtf8(text, codes, badByte)) throw refuse(cell, "holds text that is not UTF-8");
+    for (const char32_t code : codes) {
+      if (!IsLetterCode(code)) throw refuse(cell, "holds a character that is not a letter");
+      if (IsUpperCase(code)) throw refuse(cell, "holds an upper-case letter");
     }
   }
   // A loop of its own, which boards without blocked cells skip.
@@ -114,11 +128,13 @@ Board::Board(int rowCount, int colCount, std::vector<std::string> cellTexts,
   }
 }
 
-void detail::BoardTables::Build(const Board& board) {
+template <class Mask>
+void detail::BoardTables<Mask>::Build(const Board& board, const Alphabet& letters) {
   const int rows = board.Rows();
   const int cols = board.Cols();
   cellCount = board.CellCount();
-  cells = board.Cells().data();
+  alphabet = &letters;
+  const std::string* cells = board.Cells().data();
   // A board has at most MAX_CELLS cells; saying so spares the compiler from
   // warning of copies of any length.
   const std::size_t count = std::min(board.Cells().size(), std::size_t{MAX_CELLS});
@@ -140,33 +156,69 @@ void detail::BoardTables::Build(const Board& board) {
       while (kept < 8) neighbours[cell][kept++] = static_cast<std::uint8_t>(cell);
     }
   }
+  // Every letter's bit, for an empty cell.
+  const Mask anyLetter = sizeof(Mask) > 4 ? ~Mask{0} : static_cast<Mask>(kLetterBits);
   singleLetters = true;
+  std::u32string codes;
   for (int cell = 0; cell < cellCount; ++cell) {
     const std::string& text = cells[cell];
-    const int first = text.empty() ? -1 : detail::SlotOf(text[0]);
+    // One letter of the alphabet in one byte, the common cell.
+    if (text.size() == 1) {
+      const std::int8_t slot = letters.ascii[static_cast<unsigned char>(text[0]) & 0x7FU];
+      if (slot >= 0 && static_cast<unsigned char>(text[0]) < 0x80) {
+        const auto index = static_cast<unsigned char>(slot);
+        firstLetter[cell] = index;
+        manyLetters[cell] = false;
+        letterBit[cell] = Mask{1} << index;
+        continue;
+      }
+    }
+    int first = text.empty() ? -1 : kDeadCell;
+    bool many = false;
+    if (text.size() > 1 || (!text.empty() && static_cast<unsigned char>(text[0]) >= 0x80)) {
+      codes.clear();
+      std::size_t ignored = 0;
+      DecodeUtf8(text, codes, ignored);
+      std::string& cellSlots = slots[cell];
+      cellSlots.clear();
+      for (const char32_t code : codes) {
+        const int slot = letters.SlotOf(code);
+        if (slot < 0) {
+          cellSlots.clear();
+          break;
+        }
+        cellSlots += static_cast<char>(slot);
+      }
+      if (!cellSlots.empty()) first = static_cast<unsigned char>(cellSlots[0]);
+      many = cellSlots.size() > 1;
+    }
     firstLetter[cell] = static_cast<std::int16_t>(first);
-    manyLetters[cell] = text.size() > 1;
-    letterBit[cell] = first < 0 ? kLetterBits : std::uint32_t{1} << first;
-    singleLetters = singleLetters && text.size() == 1;
+    manyLetters[cell] = many;
+    letterBit[cell] = first < 0 ? anyLetter : first == kDeadCell ? Mask{0} : Mask{1} << first;
+    singleLetters = singleLetters && first >= 0 && !many;
   }
   // A blocked cell is never entered, so it leaves a board of one letter in
   // every other cell to the search made for it.
   if (blocked != 0 && !singleLetters) {
     singleLetters = true;
     for (int cell = 0; cell < cellCount; ++cell) {
-      singleLetters = singleLetters && (cells[cell].size() == 1 || ((blocked >> cell) & 1U) != 0);
+      singleLetters = singleLetters && ((firstLetter[cell] >= 0 && !manyLetters[cell]) ||
+                                        ((blocked >> cell) & 1U) != 0);
     }
   }
   for (int cell = 0; cell < cellCount; ++cell) {
-    std::uint32_t letters = 0;
+    Mask bits = 0;
     for (int k = 0; k < 8; ++k) {
-      const std::uint32_t letter = k < neighbourCount[cell] ? letterBit[neighbours[cell][k]] : 0;
+      const Mask letter = k < neighbourCount[cell] ? letterBit[neighbours[cell][k]] : 0;
       wayLetters[cell][k] = letter;
-      letters |= letter;
+      bits |= letter;
     }
-    neighbourLetters[cell] = letters;
+    neighbourLetters[cell] = bits;
   }
 }
+
+template struct detail::BoardTables<std::uint32_t>;
+template struct detail::BoardTables<std::uint64_t>;
 
 void detail::SolutionState::Reset() {
   entries.clear();
@@ -219,7 +271,9 @@ std::string_view Solution::Word(int i) const {
   return std::string_view(state->text).substr(entry.wordOffset, entry.wordLength);
 }
 
-int Solution::Points(int i) const { return detail::PointsFor(entryOf(state, i).wordLength); }
+int Solution::Letters(int i) const { return static_cast<int>(detail::Utf8Letters(Word(i))); }
+
+int Solution::Points(int i) const { return detail::PointsFor(detail::Utf8Letters(Word(i))); }
 
 int Solution::PathLength(int i) const { return entryOf(state, i).pathLength; }
 
@@ -259,15 +313,18 @@ struct DirectTrie {
   // either empty or with a first letter that continues the trie from `node`.
   // Sets `kids[k]` of each to the node after its first letter. Testing them
   // all before any visit trades eight hard-to-predict branches for one mask.
-  static unsigned Expand(Ref node, const BoardTables& board, int cell, std::uint64_t used,
-                         Ref* kids) {
+  using Tables = BoardTables<std::uint32_t>;
+
+  static unsigned Expand(Ref node, const Tables& board, int cell, std::uint64_t used, Ref* kids) {
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     for (int k = 0; k < board.neighbourCount[cell]; ++k) {
       const int neighbour = next[k];
       const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
       const int first = board.firstLetter[neighbour];
-      const Ref kid = first < 0 ? node : node->children[first];
+      const Ref kid = first < 0                    ? node
+                      : first == detail::kDeadCell ? nullptr
+                                                   : node->children[first];
       kids[k] = kid;
       viable |= (free & (kid != nullptr ? 1U : 0U)) << k;
     }
@@ -290,6 +347,7 @@ Engine::Engine(const Lexicon& lexicon, int minimumLength)
 #endif
   state->lexicon = lexicon.state;
   state->nodes = lexicon.state->nodes;
+  state->wideNodes = lexicon.state->wideNodes;
   packed = std::move(state);
 }
 
@@ -297,8 +355,13 @@ void Engine::Solve(const Board& board, Solution& solution, std::uint64_t maxStep
   if (!solution.state) solution.state = std::make_unique<SolutionState>();
   SolutionState& out = *solution.state;
   out.Reset();
-  out.board.Build(board);
   if (packed) {
+    const Alphabet& alphabet = packed->lexicon->alphabet;
+    if (packed->wideNodes != nullptr) {
+      out.wideBoard.Build(board, alphabet);
+    } else {
+      out.board.Build(board, alphabet);
+    }
     if (packed->popcount) {
       detail::SolvePackedPopcount(*packed, minLength, out, maxSteps);
     } else {
@@ -306,6 +369,7 @@ void Engine::Solve(const Board& board, Solution& solution, std::uint64_t maxStep
     }
     return;
   }
+  out.board.Build(board, detail::LatinAlphabet());
   const auto length = static_cast<std::size_t>(minLength);
   detail::Walk<DirectTrie, false>{DirectTrie{root}, out.board, out, length, maxSteps}.Start(
       maxSteps);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LexiconDetail.h"
@@ -20,9 +21,16 @@
 
 namespace grilex::detail {
 
-// Slot i of a trie node is the letter 'a' + i.
-constexpr int SlotOf(char letter) { return letter - 'a'; }
-constexpr char LetterOf(int slot) { return static_cast<char>('a' + slot); }
+// The first letter of a cell that holds a letter outside the alphabet: a
+// cell that spells no word, and that no path enters.
+constexpr std::int16_t kDeadCell = 127;
+
+// The letters of the UTF-8 `word`: its bytes but continuation bytes.
+inline std::size_t Utf8Letters(std::string_view word) {
+  std::size_t letters = 0;
+  for (const char c : word) letters += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
+  return letters;
+}
 
 // The points of a word of `length` letters.
 constexpr int PointsFor(std::size_t length) {
@@ -31,35 +39,41 @@ constexpr int PointsFor(std::size_t length) {
 }
 
 // What a packed engine holds: the lexicon whose nodes it searches, the root
-// at node 0 and each level of the trie after the one above it, and which
-// build of the search suits this processor.
+// at node 0 and each level of the trie after the one above it (narrow or
+// wide, as its alphabet is), and which build of the search suits this
+// processor.
 struct EngineState {
   std::shared_ptr<const LexiconState> lexicon;
   const PackedNode* nodes = nullptr;
+  const WideNode* wideNodes = nullptr;
   bool popcount = false;
 };
 
-// What the search reads of a board, worked out at the start of each search.
+// What the search reads of a board, worked out at the start of each search;
+// `Mask` holds a bit for each letter of the alphabet.
+template <class Mask>
 struct BoardTables {
-  // Fills the tables for `board`, which must outlive the search.
-  void Build(const Board& board);
+  // Fills the tables for `board`, whose letters take their slots in
+  // `letters`; both must outlive the search.
+  void Build(const Board& board, const Alphabet& letters);
 
   int cellCount = 0;
-  const std::string* cells = nullptr;
   // The touching cells of each cell that are not blocked, in the order of
   // kNeighbourSteps; then the cell itself up to eight.
   std::uint8_t neighbourCount[MAX_CELLS];
   std::uint8_t neighbours[MAX_CELLS][8];
-  // The child slot of each cell's first letter, or -1 for an empty cell.
+  // The child slot of each cell's first letter, -1 for an empty cell, or
+  // kDeadCell.
   std::int16_t firstLetter[MAX_CELLS];
   // The bit of each cell's first letter, 1 << slot; every letter's bit for
-  // an empty cell, which any node with children may pass through.
-  std::uint32_t letterBit[MAX_CELLS];
+  // an empty cell, which any node with children may pass through; none for
+  // a dead cell.
+  Mask letterBit[MAX_CELLS];
   // The bits of the first letters of each cell's neighbours, together.
-  std::uint32_t neighbourLetters[MAX_CELLS];
+  Mask neighbourLetters[MAX_CELLS];
   // The bits of the first letters of each cell's neighbours, one by one in
   // the order of `neighbours`; 0 past the last.
-  std::uint32_t wayLetters[MAX_CELLS][8];
+  Mask wayLetters[MAX_CELLS][8];
   // True for a cell of two letters or more.
   bool manyLetters[MAX_CELLS];
   // True when every cell not blocked holds exactly one letter, the common
@@ -69,6 +83,10 @@ struct BoardTables {
   // Bit i set for a blocked cell i, where no path starts. Last, so that the
   // tables above keep the places in memory they have without it.
   std::uint64_t blocked = 0;
+  // The letters' text, slot by slot.
+  const Alphabet* alphabet = nullptr;
+  // The slots of the letters of each cell of several, one byte each.
+  std::string slots[MAX_CELLS];
 };
 
 // One word found.
@@ -76,6 +94,7 @@ struct Entry {
   // The word's trie node: its address in the dictionary, or its number in
   // the engine's packed copy.
   std::uint64_t node;
+  // Where the word's UTF-8 lies in the text, and its bytes.
   std::uint32_t wordOffset;
   std::uint32_t wordLength;
   std::uint32_t pathOffset;
@@ -100,7 +119,9 @@ struct SolutionState {
   // Open-addressed set of the word nodes already reported, each kept as its
   // node's key plus 1 so that 0 marks a free slot; size a power of 2.
   std::vector<std::uint64_t> seen;
-  BoardTables board;
+  BoardTables<std::uint32_t> board;
+  // The tables of a board searched in a trie of more than 31 letters.
+  BoardTables<std::uint64_t> wideBoard;
 };
 
 // The search over the packed trie for processors that count bits in one

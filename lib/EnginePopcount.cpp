@@ -19,6 +19,13 @@ struct HardwareBits {
     return static_cast<std::uint32_t>(std::bitset<32>(bits).count());
 #endif
   }
+  static std::uint32_t Count(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::uint32_t>(__builtin_popcountll(bits));
+#else
+    return static_cast<std::uint32_t>(std::bitset<64>(bits).count());
+#endif
+  }
 };
 
 }  // namespace

@@ -56,6 +56,15 @@ inline unsigned continuingWaysPortable(const std::uint32_t* letters, std::uint32
   return ways;
 }
 
+inline unsigned continuingWaysPortable(const std::uint64_t* letters, std::uint64_t mask) {
+  unsigned ways = 0;
+  for (int k = 0; k < 8; ++k) ways |= ((letters[k] & mask) != 0 ? 1U : 0U) << k;
+  return ways;
+}
+inline unsigned continuingWays(const std::uint64_t* letters, std::uint64_t mask) {
+  return continuingWaysPortable(letters, mask);
+}
+
 // As continuingWaysPortable, in a few vector instructions where there are
 // some.
 inline unsigned continuingWays(const std::uint32_t* letters, std::uint32_t mask) {
@@ -73,23 +82,24 @@ inline unsigned continuingWays(const std::uint32_t* letters, std::uint32_t mask)
 #endif
 }
 
-// The engine's packed copy of the trie, one node a number; `Bits::Count`
-// counts the set bits of a mask.
-template <class Bits>
+// The engine's packed copy of the trie, one node a number, of narrow or
+// wide nodes; `Bits::Count` counts the set bits of a mask.
+template <class Bits, class Packed>
 struct PackedTrie {
   using Ref = std::uint32_t;
+  using Mask = decltype(ChildBits(Packed{}));
+  using Tables = BoardTables<Mask>;
+  static constexpr bool kWide = sizeof(Mask) > sizeof(std::uint32_t);
 
-  const PackedNode* nodes;
+  const Packed* nodes;
 
   static Ref Root() { return 0; }
-  bool IsWord(Ref node) const { return (nodes[node].mask & kWordBit) != 0; }
-  bool MayContinue(Ref node, std::uint32_t letters) const {
-    return (nodes[node].mask & letters) != 0;
-  }
+  bool IsWord(Ref node) const { return EndsWord(nodes[node]); }
+  bool MayContinue(Ref node, Mask letters) const { return (nodes[node].mask & letters) != 0; }
   static std::uint64_t Key(Ref node) { return node; }
   bool Step(Ref& node, int slot) const {
-    const PackedNode here = nodes[node];
-    const std::uint32_t bit = std::uint32_t{1} << slot;
+    const Packed here = nodes[node];
+    const Mask bit = Mask{1} << slot;
     if ((here.mask & bit) == 0) return false;
     node = here.first + Bits::Count(here.mask & (bit - 1));
     return true;
@@ -97,9 +107,8 @@ struct PackedTrie {
   // As DirectTrie::Expand, and asks for the nodes of the neighbours worth a
   // visit to be fetched, so that their cache misses overlap rather than
   // coming one visit at a time.
-  unsigned Expand(Ref node, const BoardTables& board, int cell, std::uint64_t used,
-                  Ref* kids) const {
-    const PackedNode here = nodes[node];
+  unsigned Expand(Ref node, const Tables& board, int cell, std::uint64_t used, Ref* kids) const {
+    const Packed here = nodes[node];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     // All eight, padding included: a loop of fixed length has no exit to
@@ -127,10 +136,10 @@ struct PackedTrie {
   // ends a word long enough to count or goes on with a letter next to it, so
   // that a visit that would end at once is never made. `wordBit` is kWordBit
   // when a word one letter longer counts, else 0.
-  unsigned ExpandByLetter(Ref node, const BoardTables& board, int cell, std::uint64_t used,
+  unsigned ExpandByLetter(Ref node, const Tables& board, int cell, std::uint64_t used,
                           std::uint32_t wordBit, Ref* kids) const {
-    const PackedNode here = nodes[node];
-    const std::uint32_t* letters = board.wayLetters[cell];
+    const Packed here = nodes[node];
+    const Mask* letters = board.wayLetters[cell];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
     for (unsigned left = continuingWays(letters, here.mask); left != 0; left &= left - 1) {
@@ -141,8 +150,13 @@ struct PackedTrie {
       // Worked out without a branch: either test comes out true or false
       // at random.
       const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
-      const unsigned alive =
-          (nodes[kid].mask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
+      unsigned alive = 0;
+      if constexpr (kWide) {
+        alive = ((nodes[kid].mask & board.neighbourLetters[neighbour]) != 0 ? 1U : 0U) |
+                (wordBit != 0 ? nodes[kid].word : 0U);
+      } else {
+        alive = (nodes[kid].mask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
+      }
       viable |= (free & alive) << k;
     }
     return viable;
@@ -161,7 +175,7 @@ struct Walk {
   using Ref = typename View::Ref;
 
   const View trie;
-  const BoardTables& board;
+  const typename View::Tables& board;
   SolutionState& out;
   std::size_t minLength;
   // Steps left. Once none are, every visit returns before it looks further,
@@ -175,7 +189,7 @@ struct Walk {
       if (((board.blocked >> cell) & 1U) != 0) continue;
       Ref node = trie.Root();
       const int first = board.firstLetter[cell];
-      if (first >= 0 && !trie.Step(node, first)) continue;
+      if (first == kDeadCell || (first >= 0 && !trie.Step(node, first))) continue;
       Enter(cell, node, 0, 0, 0);
     }
     out.steps = maxSteps - stepsLeft;
@@ -185,11 +199,11 @@ struct Walk {
   // Visits `cell` after the cells of `used`, with the trie at `node`.
   void Enter(int cell, Ref node, std::size_t length, int depth, std::uint64_t used) {
     if (!kSingle && board.manyLetters[cell]) {
-      const std::string& text = board.cells[cell];
-      for (std::size_t i = 1; i < text.size(); ++i) {
-        if (!trie.Step(node, SlotOf(text[i]))) return;
+      const std::string& slots = board.slots[cell];
+      for (std::size_t i = 1; i < slots.size(); ++i) {
+        if (!trie.Step(node, static_cast<unsigned char>(slots[i]))) return;
       }
-      length += text.size();
+      length += slots.size();
     } else if (kSingle || board.firstLetter[cell] >= 0) {
       ++length;
     }
@@ -225,31 +239,64 @@ struct Walk {
   void record(std::uint64_t key, std::size_t length, int pathLength) {
     if (2 * (out.entries.size() + 1) > out.seen.size()) grow();
     if (!insertKey(out.seen, key)) return;
+    const Alphabet& alphabet = *board.alphabet;
+    const auto steps = static_cast<std::size_t>(pathLength);
+    makeRoom(out.text, out.textUsed + sizeof alphabet.text[0] * length);
+    makeRoom(out.paths, out.pathsUsed + steps);
+    char* const start = &out.text[out.textUsed];
+    char* word = start;
+    std::uint8_t* cells = &out.paths[out.pathsUsed];
+    for (std::size_t step = 0; step < steps; ++step)
+      cells[step] = static_cast<std::uint8_t>(path[step]);
+    // Letters of one byte each, the common case, one store a letter.
+    if (alphabet.oneByte) {
+      for (std::size_t step = 0; step < steps; ++step) {
+        const int cell = path[step];
+        if (!kSingle && board.manyLetters[cell]) {
+          for (const char slot : board.slots[cell]) {
+            *word++ = alphabet.text[static_cast<unsigned char>(slot)][0];
+          }
+        } else if (kSingle || board.firstLetter[cell] >= 0) {
+          *word++ = alphabet.text[board.firstLetter[cell]][0];
+        }
+      }
+    } else {
+      word = spellLetters(word, steps);
+    }
+    const auto bytes = static_cast<std::size_t>(word - start);
     Entry entry;
     entry.node = key;
     entry.wordOffset = static_cast<std::uint32_t>(out.textUsed);
-    entry.wordLength = static_cast<std::uint32_t>(length);
+    entry.wordLength = static_cast<std::uint32_t>(bytes);
     entry.pathOffset = static_cast<std::uint32_t>(out.pathsUsed);
     entry.pathLength = static_cast<std::uint8_t>(pathLength);
     out.entries.push_back(entry);
-    const auto steps = static_cast<std::size_t>(pathLength);
-    makeRoom(out.text, out.textUsed + length);
-    makeRoom(out.paths, out.pathsUsed + steps);
-    char* word = &out.text[out.textUsed];
-    std::uint8_t* cells = &out.paths[out.pathsUsed];
-    for (std::size_t step = 0; step < steps; ++step) {
-      const int cell = path[step];
-      cells[step] = static_cast<std::uint8_t>(cell);
-      if (!kSingle && board.manyLetters[cell]) {
-        const std::string& text = board.cells[cell];
-        word = std::copy(text.begin(), text.end(), word);
-      } else if (kSingle || board.firstLetter[cell] >= 0) {
-        *word++ = LetterOf(board.firstLetter[cell]);
-      }
-    }
-    out.textUsed += length;
+    out.textUsed += bytes;
     out.pathsUsed += steps;
     out.totalPoints += PointsFor(length);
+  }
+
+  // Writes the letters of the first `steps` cells of the path from `word` on,
+  // for an alphabet with letters of several bytes; returns where they end.
+  // Apart from record, which the search over the letters a to z inlines.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  char*
+  spellLetters(char* word, std::size_t steps) const {
+    const Alphabet& alphabet = *board.alphabet;
+    const auto spell = [&](int slot) {
+      word = std::copy(alphabet.text[slot], alphabet.text[slot] + alphabet.bytes[slot], word);
+    };
+    for (std::size_t step = 0; step < steps; ++step) {
+      const int cell = path[step];
+      if (!kSingle && board.manyLetters[cell]) {
+        for (const char slot : board.slots[cell]) spell(static_cast<unsigned char>(slot));
+      } else if (kSingle || board.firstLetter[cell] >= 0) {
+        spell(board.firstLetter[cell]);
+      }
+    }
+    return word;
   }
 
   // The buffers only grow, so that each word found is a plain copy.
@@ -264,17 +311,28 @@ struct Walk {
   }
 };
 
+template <class Bits, class Packed>
+void solveWith(const Packed* nodes, const BoardTables<decltype(ChildBits(Packed{}))>& board,
+               int minLength, SolutionState& out, std::uint64_t maxSteps) {
+  const auto length = static_cast<std::size_t>(minLength);
+  const PackedTrie<Bits, Packed> trie{nodes};
+  if (board.singleLetters) {
+    Walk<PackedTrie<Bits, Packed>, true>{trie, board, out, length, maxSteps}.Start(maxSteps);
+  } else {
+    Walk<PackedTrie<Bits, Packed>, false>{trie, board, out, length, maxSteps}.Start(maxSteps);
+  }
+}
+
 // The search over the packed trie, counting bits with `Bits::Count`, of the
-// board whose tables are in `out.board`.
+// board whose tables are in `out.board`, or in `out.wideBoard` for a wide
+// trie.
 template <class Bits>
 void SolvePacked(const EngineState& state, int minLength, SolutionState& out,
                  std::uint64_t maxSteps) {
-  const auto length = static_cast<std::size_t>(minLength);
-  const PackedTrie<Bits> trie{state.nodes};
-  if (out.board.singleLetters) {
-    Walk<PackedTrie<Bits>, true>{trie, out.board, out, length, maxSteps}.Start(maxSteps);
+  if (state.wideNodes != nullptr) {
+    solveWith<Bits>(state.wideNodes, out.wideBoard, minLength, out, maxSteps);
   } else {
-    Walk<PackedTrie<Bits>, false>{trie, out.board, out, length, maxSteps}.Start(maxSteps);
+    solveWith<Bits>(state.nodes, out.board, minLength, out, maxSteps);
   }
 }
 

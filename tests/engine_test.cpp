@@ -735,13 +735,16 @@ TEST(EngineBoard, RejectsBadShapesAndCharacters) {
       {2, 2, {"a", "b", "c", "d", "e"}},  // too many
       {2, 2, {"a", "B", "c", "d"}},       // upper case
       {2, 2, {"a", "b", "c1", "d"}},      // digit inside a cell
-      {1, 2, {"a", "\xc3\xa9"}},          // a byte above 127
+      {1, 2, {"a", "\xc3"}},              // UTF-8 cut short
+      {1, 2, {"a", "\xc3\x89"}},          // upper case of another script
+      {1, 2, {"a", "e\xcc\x81"}},         // a mark, which is no letter
   };
   for (const Case& c : cases) {
     EXPECT_THROW(Board(c.rows, c.cols, c.cells), std::invalid_argument) << c.rows << "x" << c.cols;
   }
   EXPECT_NO_THROW(Board(8, 8, std::vector<std::string>(64, "a")));
   EXPECT_NO_THROW(Board(1, 64, std::vector<std::string>(64, "")));
+  EXPECT_NO_THROW(Board(1, 3, {"\xc3\xa9", "\xc3\x9f", "\xd0\xb6"}));  // é ß ж
   // A blocked cell holds no letters, and the mask names cells of the board.
   EXPECT_THROW(Board(2, 2, {"a", "b", "c", "d"}, cellBits({2})), std::invalid_argument);
   EXPECT_THROW(Board(2, 2, {"a", "", "", "d"}, cellBits({1, 4})), std::invalid_argument);

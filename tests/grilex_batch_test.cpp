@@ -228,12 +228,12 @@ TEST_F(BatchTest, BadLinesAreNamedByNumberAndTheRunGoesOn) {
 
       const std::vector<std::string> err = splitLines(result.err);
       ASSERT_EQ(err.size(), 6U) << result.err;
-      EXPECT_EQ(err[0], where + "3: board cell 3 (row 2, column 1): '1' is not a letter a to z");
+      EXPECT_EQ(err[0], where + "3: board cell 3 (row 2, column 1): '1' is not a letter");
       EXPECT_EQ(err[1], where +
                             "4: the board has 3 cells, which is not a square: give --size "
                             "ROWSxCOLUMNS or separate the rows with /");
       EXPECT_EQ(err[2], where + "7: board row 2 has 1 cell but row 1 has 2");
-      EXPECT_EQ(err[3], where + "9: board cell 3: '9' is not a letter a to z");
+      EXPECT_EQ(err[3], where + "9: board cell 3: '9' is not a letter");
       EXPECT_EQ(err[4].rfind("grilex: 3 boards, ", 0), 0U) << err[4];
       EXPECT_EQ(err[5], "grilex: 4 lines were not a board (see above)");
     }

@@ -295,7 +295,8 @@ TEST(GrilexCliTest, LenientDictionary) {
       grilex(dir, {kBuiltIn, "-d", "words.txt", "--lenient", "--format", "list"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "moa\nsal\nsalon\n");
-  EXPECT_EQ(result.err, "grilex: skipped 2 words of words.txt with characters outside a to z\n");
+  EXPECT_EQ(result.err,
+            "grilex: skipped 1 word of words.txt with characters that are not letters\n");
   dir.Write("words.txt", "sal\nMOA\n");
   const ProcessResult one = grilex(dir, {kBuiltIn, "-d", "words.txt", "--lenient"});
   EXPECT_EQ(one.exitCode, 0);
@@ -347,14 +348,14 @@ TEST(GrilexCliTest, InteractiveRows) {
        "Row 0: \ngrilex: standard input:1: Row 0 has 16 cells (\"auconlniosaemaie\"), but a row of "
        "this board has 4\n"},
       {"bad cell", "auco\n\nnl1i\nosae\nmaie\n", 2,
-       "Row 0: Row 1: \ngrilex: standard input:3: Row 1, cell 3: '1' is not a letter a to z\n"},
+       "Row 0: Row 1: \ngrilex: standard input:3: Row 1, cell 3: '1' is not a letter\n"},
       {"bad separated cell", "auco\nn l n i.\n", 2,
        "Row 0: Row 1: \ngrilex: standard input:2: Row 1, cell 4: \"i.\": a blocked cell is a "
        "\".\" on its own\n"},
       {"input ends early", "auco\nnlni\n", 2,
        "Row 0: Row 1: Row 2: \ngrilex: standard input ended after 2 of 4 rows\n"},
-      {"row too long to keep", "auco\n" + std::string(5000, 'a') + "\n", 2,
-       "Row 0: Row 1: \ngrilex: standard input:2: Row 1 is longer than any row can be (2048 "
+      {"row too long to keep", "auco\n" + std::string(6000, 'a') + "\n", 2,
+       "Row 0: Row 1: \ngrilex: standard input:2: Row 1 is longer than any row can be (5120 "
        "bytes)\n"},
   };
   for (const Case& c : cases) {
@@ -582,10 +583,12 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
        2,
        "grilex: the board has 3 cells, which is not a square: give --size ROWSxCOLUMNS or "
        "separate the rows with /"},
-      {{"ab1d"}, 2, "grilex: board cell 3 (row 2, column 1): '1' is not a letter a to z"},
-      {{"a b c d e f g h\xc3\xa9"}, 2, "grilex: board cell 8: '\\xc3' is not a letter a to z"},
-      {{"ab/c-"}, 2, "grilex: board cell 4 (row 2, column 2): '-' is not a letter a to z"},
-      {{"a_b"}, 2, "grilex: board cell 2: '_' is not a letter a to z"},
+      {{"ab1d"}, 2, "grilex: board cell 3 (row 2, column 1): '1' is not a letter"},
+      {{"a b c d e f g h\xc3"},
+       2,
+       "grilex: board cell 8: \"h\\xc3\" is not valid UTF-8 (at byte 2)"},
+      {{"ab/c-"}, 2, "grilex: board cell 4 (row 2, column 2): '-' is not a letter"},
+      {{"a_b"}, 2, "grilex: board cell 2: '_' is not a letter"},
       {{"a,b,c,d."},
        2,
        R"(grilex: board cell 4 (row 2, column 2): "d.": a blocked cell is a "." on its own)"},
@@ -688,11 +691,11 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       {{"-d", ".", "abcd"}, 1, "grilex: cannot read dictionary .: it is a folder"},
       {{"-d", "bad.txt", "abcd"},
        1,
-       "grilex: bad.txt:4: \"Moa\" holds a character outside a to z "
-       "(--lenient skips such words)"},
+       "grilex: bad.txt:4: \"Moa\" holds the upper-case letter 'M' (--fold-case lowers such "
+       "letters, --skip-capitalised skips such words)"},
       {{"check", "-d", "binary.txt", "abcd", "sal"},
        1,
-       "grilex: binary.txt:2: \"\\x01\\xff\" holds a character outside a to z "
+       "grilex: binary.txt:2: byte 2 of the line is not valid UTF-8, in \"\\x01\\xff\" "
        "(--lenient skips such words)"},
   };
   for (const Case& c : cases) {
@@ -709,8 +712,8 @@ TEST(GrilexCliTest, ErrorsFromTheDefaultDictionary) {
   ProcessResult result = grilex(dir, {kBuiltIn});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
-            "grilex: dictionary.txt:2: \"Sal\" holds a character outside a to z "
-            "(--lenient skips such words)\n");
+            "grilex: dictionary.txt:2: \"Sal\" holds the upper-case letter 'S' (--fold-case "
+            "lowers such letters, --skip-capitalised skips such words)\n");
   // A dictionary.txt that is there but cannot be read is not passed over.
   std::filesystem::remove(dir.File("dictionary.txt"));
   std::filesystem::create_directory(dir.File("dictionary.txt"));

@@ -73,7 +73,7 @@ std::string shownZeros() {
 
 // What an error message shows of a long token of `letter`s, read in part.
 std::string shownLong(char letter = 'a') {
-  return "\"" + letters(60, letter) + "\"... (more than 1024 bytes)";
+  return "\"" + letters(60, letter) + "\"... (more than 4096 bytes)";
 }
 
 TEST(GrilexHostileTest, BoardsAndTypedInput) {
@@ -82,7 +82,7 @@ TEST(GrilexHostileTest, BoardsAndTypedInput) {
   const std::string prompt = "Enter Board\n-----------\nRow 0: ";
   const std::vector<Case> cases = {
       {"a board argument of 100 KB", "exec \"$0\" " + letters(100000), "", 2,
-       "grilex: the board is 100000 bytes long; no board of 64 cells is longer than 2048\n"},
+       "grilex: the board is 100000 bytes long; no board of 64 cells is longer than 5120\n"},
       {"64 cells of 16 letters",
        "exec \"$0\" --format list \"$(printf 'abcdefghijklmnop %.0s' $(seq 64))\" >/dev/null", "",
        0, ""},
@@ -93,7 +93,7 @@ TEST(GrilexHostileTest, BoardsAndTypedInput) {
        "grilex: board cell 4 (row 2, column 2): \"" + letters(60, 'd') +
            "\"... (500 bytes) is longer than a cell can be (16 letters)\n"},
       {"-i from /dev/zero", "exec \"$0\" -i </dev/zero", "", 2,
-       prompt + "\ngrilex: standard input:1: Row 0 is longer than any row can be (2048 bytes)\n"},
+       prompt + "\ngrilex: standard input:1: Row 0 is longer than any row can be (5120 bytes)\n"},
       {"-i with a cell longer than any", "exec \"$0\" -i", "a u c o\nn l " + letters(40) + " i\n",
        2,
        prompt + "Row 1: \ngrilex: standard input:2: Row 1, cell 3: \"" + letters(40) +
@@ -114,10 +114,10 @@ TEST(GrilexHostileTest, ClaimsOnStandardInput) {
   const std::vector<Case> cases = {
       {"claims from /dev/zero", "exec \"$0\" check " + std::string(kBuiltIn) + " </dev/zero", "", 2,
        "grilex: standard input:1: word 1, " + shownZeros() +
-           "... (more than 1024 bytes), is longer than any word a board can hold (1024 letters)\n"},
+           "... (more than 4096 bytes), is longer than any word a board can hold (1024 letters)\n"},
       {"a claim longer than any word", "exec \"$0\" check " + std::string(kBuiltIn),
        "sal\nmoa\n\nsalon " + letters(1025, 'b') + "\n", 2,
-       "grilex: standard input:4: word 4, " + shownLong('b') +
+       "grilex: standard input:4: word 4, \"" + letters(60, 'b') + "\"... (1025 bytes)" +
            ", is longer than any word a board can hold (1024 letters)\n"},
       // Read and judged: it does not count, which is status 1.
       {"a claim as long as any word can be",
@@ -170,7 +170,7 @@ TEST(GrilexHostileTest, CheckColumnDoesNotGrowWithTheLongestClaim) {
 TEST(GrilexHostileTest, DictionariesThatCannotBeRead) {
   const TempDir dir;
   dir.Write("long.txt", "sal\n" + letters(2000) + "\nmoa\n");
-  dir.Write("mixed.txt", "sal caf\xc3\xa9 " + letters(1025, 'b') + "\nMOA\n");
+  dir.Write("mixed.txt", "sal caf\xc3\xa9 o'clock " + letters(1025, 'b') + "\nMOA\n");
   dir.Write("longest.txt", "sal " + letters(1024, 'b') + "\n");
   const std::string longer = "longer than any word a board can hold (1024 letters)";
   const std::vector<Case> cases = {
@@ -181,12 +181,12 @@ TEST(GrilexHostileTest, DictionariesThatCannotBeRead) {
       {"a folder on standard input", "exec \"$0\" -d /dev/stdin abcd </", "", 1,
        "grilex: cannot read dictionary /dev/stdin: it is a folder\n"},
       {"a word longer than any board can hold", "exec \"$0\" -d long.txt abcd", "", 1,
-       "grilex: long.txt:2: " + shownLong() + " is " + longer + "\n"},
+       "grilex: long.txt:2: \"" + letters(60) + "\"... (2000 bytes) is " + longer + "\n"},
       {"the same, lenient",
        "exec \"$0\" --lenient -d long.txt --format list " + std::string(kBuiltIn), "", 0,
        "grilex: skipped 1 word of long.txt " + longer + "\n"},
       {"both kinds of skipped word", "exec \"$0\" --lenient -d mixed.txt abcd >/dev/null", "", 0,
-       "grilex: skipped 2 words of mixed.txt: 1 with characters outside a to z, 1 " + longer +
+       "grilex: skipped 2 words of mixed.txt: 1 with characters that are not letters, 1 " + longer +
            "\n"},
       {"the longest word a board can hold", "exec \"$0\" -d longest.txt abcd >/dev/null", "", 0,
        ""},
@@ -311,16 +311,16 @@ TEST(GrilexParseBoardTest, HugeTextIsRefusedWholeAndCellsByTheirPlace) {
   } catch (const grilex_cli::CliError& error) {
     EXPECT_EQ(error.status, grilex_cli::STATUS_USAGE);
     EXPECT_EQ(error.message,
-              "the board is 40000000 bytes long; no board of 64 cells is longer than 2048");
+              "the board is 40000000 bytes long; no board of 64 cells is longer than 5120");
   }
   // The longest text that may be a board is read, and found wrong only by
   // its cells.
   try {
     grilex_cli::ParseBoard(letters(grilex_cli::MAX_BOARD_TEXT), options);
-    ADD_FAILURE() << "2048 cells were read as a board";
+    ADD_FAILURE() << "5120 cells were read as a board";
   } catch (const grilex_cli::CliError& error) {
     EXPECT_EQ(error.message,
-              "the board has 2048 cells, which is not a square: give --size "
+              "the board has 5120 cells, which is not a square: give --size "
               "ROWSxCOLUMNS or separate the rows with /");
   }
 }
@@ -335,11 +335,11 @@ TEST(MemoryLimitTest, GrilexEndlessInputs) {
   const std::vector<Case> cases = {
       {"/dev/zero as the dictionary", limit + "exec \"$0\" -d /dev/zero abcd", "", 1,
        "grilex: /dev/zero:1: " + shownZeros() +
-           "... (more than 1024 bytes) holds a character outside a to z (--lenient skips such "
+           "... (more than 4096 bytes) holds '\\x00', which is not a letter (--lenient skips such "
            "words)\n"},
       {"100 MB of NUL as a lenient dictionary",
        limit + "head -c 100000000 /dev/zero | \"$0\" --lenient -d /dev/stdin abcd >/dev/null", "",
-       0, "grilex: skipped 1 word of /dev/stdin with characters outside a to z\n"},
+       0, "grilex: skipped 1 word of /dev/stdin with characters that are not letters\n"},
       {"a word of 100 MB as a lenient dictionary",
        limit + "head -c 100000000 /dev/zero 2>/dev/null | tr '\\0' a 2>/dev/null | \"$0\" "
                "--lenient -d /dev/stdin abcd "

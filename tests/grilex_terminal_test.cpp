@@ -181,7 +181,7 @@ TEST_F(TerminalTest, InteractiveRowsAreAskedAgain) {
       30));
   typed.Write("nl1i\n");
   ASSERT_TRUE(typed.WaitForOutput(
-      "grilex: Row 1, cell 3: '1' is not a letter a to z; type the row again\r\nRow 1: ", 30));
+      "grilex: Row 1, cell 3: '1' is not a letter; type the row again\r\nRow 1: ", 30));
   typed.Write("\n");
   ASSERT_TRUE(typed.WaitForOutput("Row 1: ", 30));
   typed.Write("nlni\nosae\nmaie\n");

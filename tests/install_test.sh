@@ -23,7 +23,7 @@ done
 
 # The public headers and nothing else: the engine's internals stay private.
 headers=$(cd "$prefix/include/grilex" && ls)
-[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h FileReplacement.h Grilex.h Lexicon.h PathBoard.h RandomBoards.h Rules.h)" ] ||
+[ "$headers" = "$(printf '%s\n' Dictionary.h Engine.h FileReplacement.h Grilex.h Letters.h Lexicon.h PathBoard.h RandomBoards.h Rules.h)" ] ||
   { echo "installed headers are not the public ones: $headers"; exit 1; }
 
 mkdir "$work/run"

@@ -120,10 +120,26 @@ std::vector<BadFile> badFiles() {
          resum(b);
        },
        "it is truncated: " + sizes(kSize, kSize + 8)},
-      {"version 2", [](std::string& b) { putLittle(b, kVersionAt, 2, 4); },
-       "it is a compiled word list of version 2; this grilex reads version 1"},
-      {"another alphabet", [](std::string& b) { putLittle(b, kAlphabetAt, 0xE4, 4); },
-       "its words are of an alphabet other than a to z, which this grilex cannot read yet"},
+      {"version 3", [](std::string& b) { putLittle(b, kVersionAt, 3, 4); },
+       "it is a compiled word list of version 3; this grilex reads versions 1 and 2: compile it "
+       "again from its text"},
+      {"version 1 of another alphabet",
+       [](std::string& b) {
+         putLittle(b, kVersionAt, 1, 4);
+         putLittle(b, kAlphabetAt, 0xE4, 4);
+       },
+       "it is corrupt: a file of version 1 holds the letters a to z"},
+      {"letters out of order", [](std::string& b) { putLittle(b, kAlphabetAt, 0xE4, 4); },
+       "it is corrupt: the letters of its alphabet are not in rising order"},
+      {"an upper-case letter", [](std::string& b) { putLittle(b, kAlphabetAt, 'A', 4); },
+       "it is corrupt: letter 1 of its alphabet, U+0041, is not a lower-case letter"},
+      {"a digit", [](std::string& b) { putLittle(b, kAlphabetAt, '0', 4); },
+       "it is corrupt: letter 1 of its alphabet, U+0030, is not a lower-case letter"},
+      {"a letter past the count",
+       [](std::string& b) { putLittle(b, kAlphabetAt + 4 * std::size_t{26}, 'z' + 1, 4); },
+       "it is corrupt: its header names letters past its alphabet"},
+      {"more letters than slots", [](std::string& b) { putLittle(b, kAlphabetAt - 8, 65, 4); },
+       "it is corrupt: its header gives 65 letters, more than the 64 it has room for"},
       {"a flipped byte in a node",
        [](std::string& b) { b[kHeaderSize + 41] = static_cast<char>(b[kHeaderSize + 41] ^ 4); },
        "it is corrupt: its checksum does not match its contents"},
@@ -213,7 +229,7 @@ TEST(LexiconTest, FromWordsPacksWhatTheDictionaryPacks) {
   ASSERT_TRUE(Lexicon(shipped).Save(dir.File("shipped-dictionary.glx")));
   EXPECT_EQ(readFile(dir.File("shipped-words.glx")), readFile(dir.File("shipped-dictionary.glx")));
 
-  for (const char* bad : {"", "Sea", "don't", "caf\xc3\xa9"}) {
+  for (const char* bad : {"", "Sea", "don't", "caf\xc3\x89", "caf\xc3", "e\xcc\x81"}) {
     EXPECT_THROW(Lexicon::FromWords({"sea", bad}), std::invalid_argument) << bad;
   }
   EXPECT_EQ(Lexicon::FromWords({}).WordCount(), 0);
@@ -360,10 +376,10 @@ TEST(GrilexCompileTest, CompiledListGivesWhatItsTextGives) {
   ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
   EXPECT_EQ(compiled.out, "");
   const Lexicon lexicon = Lexicon::Load(dir.File("words.glx"));
-  EXPECT_EQ(compiled.err,
-            "grilex: compiled words.txt into words.glx: " + std::to_string(lexicon.WordCount()) +
-                " words, " + std::to_string(lexicon.NodeCount()) + " nodes, " +
-                std::to_string(lexicon.FileSize()) + " bytes\n");
+  EXPECT_EQ(compiled.err, "grilex: compiled words.txt into words.glx: 26 letters, " +
+                              std::to_string(lexicon.WordCount()) + " words, " +
+                              std::to_string(lexicon.NodeCount()) + " nodes, " +
+                              std::to_string(lexicon.FileSize()) + " bytes\n");
   EXPECT_EQ(lexicon.FileSize(), std::filesystem::file_size(dir.File("words.glx")));
 
   // Boards of several shapes, drawn, and typed with cells of several
@@ -438,11 +454,11 @@ TEST(GrilexCompileTest, CompileTakesTheListOptionsAndNamesWhatFails) {
   const Case cases[] = {
       {{"compile", "mixed.txt", "-o", "out.glx"},
        1,
-       "grilex: mixed.txt:1: \"Sea\" holds a character outside a to z (--lenient skips such "
-       "words)\n"},
+       "grilex: mixed.txt:1: \"Sea\" holds the upper-case letter 'S' (--fold-case lowers such "
+       "letters, --skip-capitalised skips such words)\n"},
       {{"compile", "mixed.txt", "-o", "/no/such/folder/out.glx", "--lenient"},
        1,
-       "grilex: skipped 1 word of mixed.txt with characters outside a to z\n"
+       "grilex: skipped 1 word of mixed.txt with characters that are not letters\n"
        "grilex: cannot write /no/such/folder/out.glx\n"},
       {{"compile", "missing.txt", "-o", "out.glx"},
        1,

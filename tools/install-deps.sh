@@ -8,7 +8,8 @@
 # Usage: install-deps.sh [--run] [--test] [--lint] [PACKAGE...]
 set -euo pipefail
 
-run=(cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libcpp-httplib-dev)
+run=(cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+  libutf8proc-dev)
 # The fuzz targets' replay builds, part of the tests, take FuzzedDataProvider.h
 # from Clang's runtime package; man renders the man pages under test.
 test=(libgtest-dev libgmock-dev libclang-rt-14-dev man-db)

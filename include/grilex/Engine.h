@@ -39,15 +39,18 @@ constexpr std::uint64_t DEFAULT_MAX_STEPS = 100000000;
 // 6 letters 3, 7 letters 5, 8 or more 11; shorter words 0.
 int WordPoints(int length);
 
-// A board of `rows` x `cols` cells, each holding zero or more letters 'a' to
-// 'z', or blocked. Cells are numbered row by row from 0: cell
-// `row * cols + col`. An empty cell adds no letter but a path may pass
-// through it; a blocked cell is a hole that no path enters.
+// A board of `rows` x `cols` cells, each holding zero or more lower-case
+// letters of any script in UTF-8 (NFC-normalised, as the words of the
+// lexicon are; see grilex/Letters.h), or blocked. A cell holding a letter
+// outside the lexicon's alphabet spells no word and no path enters it. Cells are numbered row by
+// row from 0: cell `row * cols + col`. An empty cell adds no letter but a path may pass through it;
+// a blocked cell is a hole that no path enters.
 class Board {
  public:
   // Throws std::invalid_argument when `rows` or `cols` is below 1, the board
   // would have more than MAX_CELLS cells, `cells` does not hold exactly
-  // rows * cols strings, or a cell holds a character outside 'a' to 'z'.
+  // rows * cols strings, or a cell holds text that is not UTF-8, a character
+  // that is not a letter, or an upper-case letter.
   Board(int rowCount, int colCount, std::vector<std::string> cellTexts);
   // As above, with cell i blocked when bit i of `blockedCells` is set. Also
   // throws when a blocked cell holds letters or a bit lies past the last
@@ -87,7 +90,10 @@ class Solution {
   ~Solution();
 
   int Count() const;
+  // The word in UTF-8.
   std::string_view Word(int i) const;
+  // The word's letters: its Unicode code points.
+  int Letters(int i) const;
   int Points(int i) const;
   // The cells of the word's path in order, as numbers row * cols + col.
   int PathLength(int i) const;

@@ -1,29 +1,36 @@
 // A word list in the compact form the engine searches: the trie packed into
-// an array of 8 bytes a node, either built in memory from a Dictionary or
-// mapped from a compiled file, which then loads in about a millisecond
-// instead of being read and built word by word.
+// an array of nodes of 8 bytes (16 for an alphabet of more than 31
+// letters), either built in memory or mapped from a compiled file, which
+// then loads in about a millisecond instead of being read and built word by
+// word. Its alphabet is the set of letters its words use, up to 64 Unicode
+// code points, each a slot in code-point order: a list of the letters a to z
+// alone has them in slots 0 to 25.
 //
 // A compiled file (all numbers little-endian) is:
 //   bytes 0-7      the magic "\x89GLX\r\n\x1A\n"
-//   8-11           the format's version, 1
+//   8-11           the format's version, 2
 //   12-15          the size of the header in bytes, 816
-//   16-19          the number of letters of the alphabet, 26 in version 1
+//   16-19          the number of letters of the alphabet, n, at most 64
 //   20-23          0
 //   24-279         64 slots of 32 bits: the letters as Unicode code points
-//                  in slot order ('a' to 'z' in version 1), 0 past the last
+//                  in rising order, lower-case letters all, 0 past the last
 //   280-287        the number of words
 //   288-295        the number of trie nodes
 //   296-807        64 slots of 64 bits: how often each letter occurs in the
-//                  words, each word counted once
+//                  words, each word counted once; 0 past the last
 //   808-815        the checksum: FNV-1a 64 over the file's 64-bit words in
 //                  order, this one taken as 0
-//   816-           the nodes, 8 bytes each: a 32-bit mask (bit i for a child
-//                  of slot i's letter, bit 31 when the node ends a word) and
-//                  the 32-bit number of its first child
+//   816-           the nodes. For n up to 31, 8 bytes each: a 32-bit mask
+//                  (bit i for a child of slot i's letter, bit 31 when the
+//                  node ends a word) and the 32-bit number of its first
+//                  child. For n from 32 to 64, 16 bytes each: a 64-bit mask
+//                  of children, the 32-bit number of the first child, and 32
+//                  bits that are 1 when the node ends a word, else 0.
 // The nodes are level by level from the root, node 0, each node's children
 // side by side in letter order, so that node i's first child is 1 plus the
 // children of the nodes before it. Loading checks all of this before the
-// engine may read a node.
+// engine may read a node. Files of version 1, whose alphabet is always 'a'
+// to 'z' in 8-byte nodes, are read too.
 //
 // Tested by tests/lexicon_test.cpp and fuzz/lexicon_fuzzer.cpp.
 #ifndef GRILEX_LEXICON_H_
@@ -62,7 +69,7 @@ class LexiconError : public std::runtime_error {
 };
 
 // The format's version this library writes and reads.
-constexpr std::uint32_t LEXICON_VERSION = 1;
+constexpr std::uint32_t LEXICON_VERSION = 2;
 
 class Lexicon {
  public:
@@ -72,16 +79,19 @@ class Lexicon {
   // returns. Throws std::bad_alloc when the packed copy does not fit, and
   // std::length_error when it has more than 2^32 - 1 nodes.
   explicit Lexicon(const Dictionary& dictionary);
-  // The words of `words`, in any order, each of the letters 'a' to 'z';
-  // duplicates count once. Packs them straight from the sorted words, with
-  // no Dictionary between: the quick way from a text list, in a few bytes a
-  // word. Throws std::invalid_argument on a word with another character or
-  // none, and as the constructor above does.
+  // The words of `words`, in any order, each UTF-8 of lower-case letters
+  // (see grilex/Letters.h; normalised to NFC by the caller, as
+  // PrepareLetters does, so that a board's letters meet them); duplicates
+  // count once. Packs them straight from the sorted words, with no
+  // Dictionary between: the quick way from a text list, in a few bytes a
+  // word. Throws std::invalid_argument on a word that is empty, not UTF-8 or
+  // holds anything but lower-case letters, and when the words have more
+  // than 64 different letters; and as the constructor above does.
   static Lexicon FromWords(std::vector<std::string_view> words);
 
   // Maps the compiled file `fileName` (or reads it, when it is not a regular
   // file) and checks it whole. Throws LexiconError when it cannot be opened
-  // or read, is not a compiled word list, is of another version or alphabet,
+  // or read, is not a compiled word list, is of another version,
   // is truncated or longer than its header says, fails its checksum, or its
   // nodes do not form a trie as described above.
   static Lexicon Load(const std::string& fileName);
@@ -105,15 +115,21 @@ class Lexicon {
   // True when the lexicon reads a mapped file rather than memory of its own.
   bool Mapped() const;
 
-  // True when `word` is one of the words; false for any word with a
-  // character outside 'a' to 'z'.
+  // True when `word`, in UTF-8, is one of the words; false for any word
+  // with a character outside the alphabet.
   bool Contains(std::string_view word) const;
 
-  // Every word, in slot order, depth first: "a" before "ab" before "b".
+  // Every word, in UTF-8, in the lexicon's order: depth first in slot order.
   std::vector<std::string> Words() const;
 
-  // How often each letter occurs in the words, each word counted once: the
-  // figures LetterCounts(const Dictionary&) gives for the same words.
+  // The letters of the alphabet in slot order, each in UTF-8.
+  std::vector<std::string> Letters() const;
+  // How often each of them occurs in the words, each word counted once.
+  std::vector<std::uint64_t> LetterFrequencies() const;
+
+  // How often each of the letters 'a' to 'z' occurs in the words, each word
+  // counted once, 0 for those outside the alphabet: the figures
+  // LetterCounts(const Dictionary&) gives for the same words.
   const LetterWeights& LetterCounts() const;
 
  private:

@@ -27,6 +27,16 @@ std::string Escaped(std::string_view text);
 std::string Quoted(std::string_view text);
 std::string Quoted(std::string_view text, std::size_t length, bool exact);
 
+// `text` as Escaped shows it, but with the printable characters of well-formed
+// UTF-8 past ASCII as they are: for words and cells of any script, so that
+// "straße" stands as itself and "\xc3" as bytes.
+std::string Shown(std::string_view text);
+
+// As Quoted, with the text shown as Shown shows it and cut on the boundary
+// of a character.
+std::string QuotedShown(std::string_view text);
+std::string QuotedShown(std::string_view text, std::size_t length, bool exact);
+
 // "FILE:LINE", the place of an error in a file, with the file's name
 // escaped.
 std::string FileLine(std::string_view file, long long line);

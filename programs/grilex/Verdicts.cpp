@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "grilex_cli.h"
+
 namespace grilex_cli {
 
 ClaimJudge::ClaimJudge(const grilex::Lexicon& words, const grilex::Solution& solution,
@@ -16,14 +18,14 @@ Verdict ClaimJudge::Judge(const std::string& word) {
   if (found != onBoard_.end() && found->first == word) verdict.found = found->second;
   if (counted_.count(word) > 0) {
     verdict.reason = "already counted";
-  } else if (static_cast<int>(word.size()) < minLength_) {
+  } else if (static_cast<int>(LetterCount(word)) < minLength_) {
     verdict.reason = "too short (fewer than " + std::to_string(minLength_) + " letters)";
   } else if (!words_.Contains(word)) {
     verdict.reason = "not in the dictionary";
   } else if (verdict.found < 0) {
     verdict.reason = "not on the board";
   } else {
-    verdict.points = grilex::WordPoints(static_cast<int>(word.size()));
+    verdict.points = grilex::WordPoints(static_cast<int>(LetterCount(word)));
     counted_.insert(word);
   }
   return verdict;

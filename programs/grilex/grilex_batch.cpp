@@ -201,6 +201,7 @@ int RunBatch(int argc, char** argv) {
 
   return RunCommand(app, argc, argv, [&] {
     ResolveSize(boardOptions);
+    ResolveLetters(dictionaryOptions, boardOptions);
     if (file == "-") file.clear();
     InputFile input;
     if (!file.empty()) {

@@ -22,27 +22,34 @@ namespace grilex_cli {
 
 namespace {
 
-std::string lowered(std::string word) {
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return word;
+// The claim as the dictionary's words are written: NFC, lower case, folded as
+// the board's letters are; as it is when it is not letters.
+std::string asWord(const std::string& claim, const grilex::LetterRules& rules) {
+  grilex::PreparedLetters prepared;
+  grilex::PrepareLetters(claim, rules, prepared);
+  return prepared.fault == grilex::LetterFault::None ? grilex::Utf8(prepared.letters) : claim;
 }
 
 // The widest the column of words is padded to; a longer word is written
 // whole, but the others are not padded to it.
 constexpr std::size_t kMaxColumn = 32;
 
+// A word of MAX_WORD_LETTERS letters takes up to this many bytes.
+constexpr std::size_t kMostClaimBytes = MAX_LETTER_BYTES * MAX_WORD_LETTERS;
+
 std::vector<std::string> readClaims(TokenReader& in) {
   std::vector<std::string> claims;
   std::string word;
-  while (in.Next(word, MAX_WORD_LETTERS)) {
+  constexpr std::size_t kMostBytes = kMostClaimBytes;
+  while (in.Next(word, kMostBytes)) {
     const auto where = [&] { return grilex::FileLine("standard input", in.Line()) + ": "; };
-    if (word.size() > MAX_WORD_LETTERS) {
-      throw CliError{STATUS_USAGE, where() + "word " + std::to_string(claims.size() + 1) + ", " +
-                                       grilex::Quoted(word, MAX_WORD_LETTERS, false) +
-                                       ", is longer than any word a board can hold (" +
-                                       std::to_string(MAX_WORD_LETTERS) + " letters)"};
+    if (word.size() > kMostBytes || LetterCount(word) > MAX_WORD_LETTERS) {
+      const bool cut = word.size() > kMostBytes;
+      throw CliError{STATUS_USAGE,
+                     where() + "word " + std::to_string(claims.size() + 1) + ", " +
+                         grilex::QuotedShown(word, cut ? kMostBytes : word.size(), !cut) +
+                         ", is longer than any word a board can hold (" +
+                         std::to_string(MAX_WORD_LETTERS) + " letters)"};
     }
     if (claims.size() == MAX_CLAIMS) {
       throw CliError{STATUS_USAGE,
@@ -61,12 +68,13 @@ std::vector<std::string> readClaims(TokenReader& in) {
 // verdicts of ClaimJudge, and keeps the totals of the report.
 class Judge {
  public:
-  Judge(const grilex::Lexicon& words, const grilex::Solution& solution, int minLength)
-      : judge_(words, solution, minLength) {}
+  Judge(const grilex::Lexicon& words, const grilex::Solution& solution, int minLength,
+        const grilex::LetterRules& rules)
+      : judge_(words, solution, minLength), rules_(rules) {}
 
   // The points of `claim`, and why it does not count when it does not.
   std::pair<int, std::string> operator()(const std::string& claim) {
-    Verdict verdict = judge_.Judge(lowered(claim));
+    Verdict verdict = judge_.Judge(asWord(claim, rules_));
     ++claimed_;
     if (verdict.reason.empty()) {
       ++counted_;
@@ -88,6 +96,7 @@ class Judge {
 
  private:
   ClaimJudge judge_;
+  const grilex::LetterRules& rules_;
   long long claimed_ = 0;
   long long counted_ = 0;
   int total_ = 0;
@@ -97,8 +106,8 @@ class Judge {
 // points and why it does not count.
 void writeVerdict(std::ostream& out, const std::string& claim, std::size_t width,
                   const std::pair<int, std::string>& verdict) {
-  const std::string shown = grilex::Escaped(claim);
-  out << shown << std::string(width - std::min(width, shown.size()) + 2, ' ');
+  const std::string shown = grilex::Shown(claim);
+  out << shown << std::string(width - std::min(width, LetterCount(shown)) + 2, ' ');
   const int points = verdict.first;
   if (verdict.second.empty()) {
     out << points << (points == 1 ? " point\n" : " points\n");
@@ -142,6 +151,7 @@ int RunCheck(int argc, char** argv) {
     const bool haveText = !boardText.empty() || app.count("BOARD") > 0;
     if (boardOptions.interactive && haveText) claims.insert(claims.begin(), boardText);
     ResolveSize(boardOptions);
+    ResolveLetters(dictionaryOptions, boardOptions);
     TokenReader input(*std::cin.rdbuf());
     const grilex::Board board =
         GetBoard(boardText, haveText && !boardOptions.interactive, boardOptions, input);
@@ -155,7 +165,7 @@ int RunCheck(int argc, char** argv) {
     grilex::Solution solution;
     grilex::Engine(loaded.words, 1).Solve(board, solution, maxSteps);
     if (solution.Stopped()) throw StoppedSearch(solution);
-    Judge judge(loaded.words, solution, dictionaryOptions.minLength);
+    Judge judge(loaded.words, solution, dictionaryOptions.minLength, boardOptions.letters);
     std::ostream& out = std::cout;
 
     if (json) {
@@ -177,10 +187,10 @@ int RunCheck(int argc, char** argv) {
       if (live) {
         out.flush();
         std::string word;
-        while (input.Next(word, MAX_WORD_LETTERS)) {
-          if (word.size() > MAX_WORD_LETTERS) {
-            input.SkipRest();
-            out << grilex::Quoted(word, word.size(), false) << "  0 points, "
+        while (input.Next(word, kMostClaimBytes)) {
+          if (word.size() > kMostClaimBytes || LetterCount(word) > MAX_WORD_LETTERS) {
+            if (word.size() > kMostClaimBytes) input.SkipRest();
+            out << grilex::QuotedShown(word, word.size(), false) << "  0 points, "
                 << judge.Overlong().second << '\n';
           } else {
             writeVerdict(out, word, 0, judge(word));
@@ -194,7 +204,7 @@ int RunCheck(int argc, char** argv) {
       } else {
         std::size_t width = 0;
         for (const std::string& claim : claims) {
-          width = std::max(width, grilex::Escaped(claim).size());
+          width = std::max(width, LetterCount(grilex::Shown(claim)));
         }
         width = std::min(width, kMaxColumn);
         for (const std::string& claim : claims) writeVerdict(out, claim, width, judge(claim));

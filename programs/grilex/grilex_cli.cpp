@@ -37,13 +37,6 @@ bool allLetters(std::string_view word) { return std::all_of(word.begin(), word.e
 // What separates the cells of a board typed with separators.
 bool isSeparator(char c) { return IsSpace(c) || c == ','; }
 
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 using Shape = BoardShape;
 
 Shape parseSize(const std::string& size) {
@@ -82,29 +75,52 @@ std::string cellPlace(int index, int row, int col) {
   return place;
 }
 
+// `code` as a message shows it between single quotes.
+std::string shownCode(char32_t code) {
+  std::string utf8;
+  grilex::AppendUtf8(code, utf8);
+  return "'" + grilex::Shown(utf8) + "'";
+}
+
 // The cell a typed token stands for, or nothing for a blocked cell; `place`
 // names it in an error. The token may be cut short past MAX_CELL_LETTERS.
-std::optional<std::string> cellFromToken(const std::string& token, bool qu,
+std::optional<std::string> cellFromToken(const std::string& token, const BoardOptions& options,
                                          const std::string& place) {
-  std::string cell = lowered(token);
-  if (cell == ".") return std::nullopt;
-  for (const char c : cell) {
-    if (c == '.') {
-      throw CliError{STATUS_USAGE, place + ": " + grilex::Quoted(token) +
-                                       R"(: a blocked cell is a "." on its own)"};
-    }
-    if (c < 'a' || c > 'z') {
-      throw CliError{STATUS_USAGE, place + ": '" + grilex::Escaped(std::string(1, c)) +
-                                       "' is not a letter a to z"};
-    }
+  if (token == ".") return std::nullopt;
+  if (token.find('.') != std::string::npos) {
+    throw CliError{STATUS_USAGE, place + ": " + grilex::QuotedShown(token) +
+                                     R"(: a blocked cell is a "." on its own)"};
   }
-  if (cell.size() > MAX_CELL_LETTERS) {
-    throw CliError{STATUS_USAGE, place + ": " + grilex::Quoted(token) +
+  // Letters a to z in either case, the common cell, need only lowering.
+  const auto latin = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!token.empty() && token.size() <= MAX_CELL_LETTERS &&
+      std::all_of(token.begin(), token.end(), latin)) {
+    std::string cell = token;
+    for (char& c : cell) c = static_cast<char>(c | 0x20);
+    if (options.qu && cell == "q") return "qu";
+    return cell;
+  }
+  grilex::PreparedLetters cell;
+  grilex::PrepareLetters(token, options.letters, cell);
+  switch (cell.fault) {
+    case grilex::LetterFault::InvalidUtf8:
+      throw CliError{STATUS_USAGE, place + ": " + grilex::QuotedShown(token) +
+                                       " is not valid UTF-8 (at byte " +
+                                       std::to_string(cell.badByte + 1) + ")"};
+    case grilex::LetterFault::NotLetter:
+    case grilex::LetterFault::UpperCase:
+      throw CliError{STATUS_USAGE, place + ": " + shownCode(cell.badCode) + " is not a letter"};
+    case grilex::LetterFault::Empty:
+    case grilex::LetterFault::None:
+      break;
+  }
+  if (cell.letters.size() > MAX_CELL_LETTERS) {
+    throw CliError{STATUS_USAGE, place + ": " + grilex::QuotedShown(token) +
                                      " is longer than a cell can be (" +
                                      std::to_string(MAX_CELL_LETTERS) + " letters)"};
   }
-  if (qu && cell == "q") return "qu";
-  return cell;
+  if (options.qu && cell.letters == U"q") return "qu";
+  return grilex::Utf8(cell.letters);
 }
 
 // The cells of one row typed with -i, in the notation of a board: separated
@@ -113,11 +129,19 @@ std::optional<std::string> cellFromToken(const std::string& token, bool qu,
 std::vector<std::string> rowTokens(const std::string& line, std::size_t cols) {
   const bool separated = cols == 1 || std::any_of(line.begin(), line.end(), isSeparator);
   std::vector<std::string> tokens;
+  if (!separated) {
+    // One cell a code point once the row is in NFC, as ParseBoard splits a
+    // board; a row that is not UTF-8 stays whole, for its cell to say so.
+    std::u32string codes;
+    std::size_t badByte = 0;
+    if (!grilex::DecodeUtf8(line, codes, badByte)) return {line};
+    grilex::ToNfc(codes);
+    for (const char32_t code : codes) tokens.push_back(grilex::Utf8({&code, 1}));
+    return tokens;
+  }
   std::string token;
   for (const char c : line) {
-    if (!separated) {
-      tokens.emplace_back(1, c);
-    } else if (!isSeparator(c)) {
+    if (!isSeparator(c)) {
       token += c;
     } else if (!token.empty()) {
       tokens.push_back(std::move(token));
@@ -180,6 +204,12 @@ std::string programPath() {
 
 }  // namespace
 
+std::size_t LetterCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  }));
+}
+
 std::string Plural(long long count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
@@ -199,6 +229,7 @@ void TokenReader::guarded(Read read) {
 }
 
 bool TokenReader::fill() {
+  consumed_ += static_cast<long long>(end_);
   pos_ = end_ = 0;
   if (error_ != 0) return false;
   guarded([&] { end_ = grilex::ReadReady(in_, buffer_.data(), buffer_.size()); });
@@ -211,7 +242,10 @@ bool TokenReader::Next(std::string_view& token, std::size_t limit) {
   const char* end = buffer_.data() + end_;
   for (;;) {
     while (p < end && IsSpace(*p)) {
-      if (*p == '\n') ++line_;
+      if (*p == '\n') {
+        ++line_;
+        lineStart_ = consumed_ + (p - buffer_.data()) + 1;
+      }
       ++p;
     }
     if (p < end) break;
@@ -220,6 +254,7 @@ bool TokenReader::Next(std::string_view& token, std::size_t limit) {
     end = p + end_;
   }
   tokenLine_ = line_;
+  tokenColumn_ = consumed_ + (p - buffer_.data()) - lineStart_;
   // Most tokens lie within one block and are handed out in place; one that
   // runs on into the next is gathered in `pending_`.
   const char* const start = p;
@@ -330,13 +365,60 @@ void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive) {
 void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options) {
   app.add_option("-d,--dictionary", options.file,
                  "Word list (default: dictionary.txt here, else the shipped list)")
-      ->type_name("FILE");
-  app.add_flag("--lenient", options.lenient,
-               "Lower upper-case letters in the word list and skip words with other characters");
+      ->type_name("FILE")
+      ->description(
+          "Word list, text or compiled (default: dictionary.txt here, else the shipped list). A "
+          "NAME that is no file here is looked for in /usr/share/dict, where Debian's packages "
+          "put theirs: wamerican, wbritish, wngerman, wswiss, wspanish, wfrench, witalian, "
+          "wportuguese, wbrazilian, wdutch, wnorwegian, wswedish, wdanish, wpolish, ...");
+  AddListOptions(app, options);
   app.add_option("-m,--min-length", options.minLength, "Shortest word that counts, in letters")
       ->type_name("N")
       ->check(WholeNumber(1, 1000))
       ->capture_default_str();
+}
+
+void AddListOptions(CLI::App& app, DictionaryOptions& options) {
+  app.add_flag("--lenient", options.lenient,
+               "Skip words of the word list with characters that are not letters (apostrophes, "
+               "digits, hyphens) or that are not valid UTF-8, lower upper-case letters unless "
+               "--skip-capitalised, and say how many words were skipped");
+  CLI::Option* fold = app.add_flag("--fold-case", options.foldCase,
+                                   "Lower the upper-case letters of the word list (as German "
+                                   "nouns need)");
+  CLI::Option* skip = app.add_flag("--skip-capitalised,--skip-capitalized", options.skipCapitalised,
+                                   "Skip the words of the word list with an upper-case letter (as "
+                                   "English names need)");
+  fold->excludes(skip);
+  CLI::Option* accents =
+      app.add_flag("--fold-accents", options.foldAccents,
+                   "Count letters with diacritics as their base letter, é as e, in the word list "
+                   "and on the board alike; letters without one, such as ß or ø, stay");
+  app.add_option("--keep", options.keep,
+                 "With --fold-accents, the letters that stay distinct, such as ñ or äöü")
+      ->type_name("LETTERS")
+      ->needs(accents);
+}
+
+grilex::LetterRules ListRules(const DictionaryOptions& options) {
+  grilex::LetterRules rules;
+  rules.foldCase = options.foldCase || (options.lenient && !options.skipCapitalised);
+  rules.foldAccents = options.foldAccents;
+  grilex::PreparedLetters keep;
+  if (!options.keep.empty()) {
+    grilex::PrepareLetters(options.keep, grilex::LetterRules{true, false, {}}, keep);
+    if (keep.fault != grilex::LetterFault::None) {
+      throw CliError{STATUS_USAGE, "--keep " + grilex::QuotedShown(options.keep) +
+                                       ": expected letters, such as ñ or äöü"};
+    }
+    rules.keep = keep.letters;
+  }
+  return rules;
+}
+
+void ResolveLetters(const DictionaryOptions& list, BoardOptions& board) {
+  board.letters = ListRules(list);
+  board.letters.foldCase = true;
 }
 
 grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
@@ -349,18 +431,51 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
   for (const char c : text) separated = separated || isSeparator(c);
 
   std::vector<std::vector<std::string>> rows(1);
-  std::string token;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    const char c = i < text.size() ? text[i] : '/';
-    if (c == '/' || (separated && isSeparator(c))) {
-      if (!token.empty()) rows.back().push_back(token);
-      token.clear();
-      if (c == '/') rows.emplace_back();
-    } else if (separated) {
-      token += c;
-    } else {
-      rows.back().emplace_back(1, c);
+  if (separated) {
+    std::string token;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : '/';
+      if (c == '/' || isSeparator(c)) {
+        if (!token.empty()) rows.back().push_back(token);
+        token.clear();
+        if (c == '/') rows.emplace_back();
+      } else {
+        token += c;
+      }
     }
+  } else if (std::all_of(text.begin(), text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // ASCII, its own NFC: one cell a byte.
+    for (const char c : text) {
+      if (c == '/') {
+        rows.emplace_back();
+      } else {
+        rows.back().emplace_back(1, c);
+      }
+    }
+    rows.emplace_back();
+  } else {
+    // One cell a code point, once the text is in NFC: "a" and a combining
+    // diaeresis are the one letter "ä".
+    std::u32string codes;
+    std::size_t badByte = 0;
+    if (!grilex::DecodeUtf8(text, codes, badByte)) {
+      const std::size_t before = static_cast<std::size_t>(std::count_if(
+          text.begin(), text.begin() + static_cast<std::ptrdiff_t>(badByte),
+          [](char c) { return c != '/' && (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
+      throw CliError{STATUS_USAGE, cellPlace(static_cast<int>(before), -1, -1) + ": " +
+                                       grilex::QuotedShown(text.substr(badByte, 4)) +
+                                       " is not valid UTF-8"};
+    }
+    grilex::ToNfc(codes);
+    for (const char32_t code : codes) {
+      if (code == '/') {
+        rows.emplace_back();
+      } else {
+        rows.back().push_back(grilex::Utf8({&code, 1}));
+      }
+    }
+    rows.emplace_back();
   }
   rows.pop_back();  // the end of the text closed one row too many
 
@@ -394,7 +509,7 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
       } else {
         place = cellPlace(index, -1, -1);
       }
-      cells.push_back(cellFromToken(rows[r][c], options.qu, place));
+      cells.push_back(cellFromToken(rows[r][c], options, place));
     }
   }
 
@@ -447,7 +562,23 @@ void ResolveSize(BoardOptions& options) {
 
 std::string BoardNotation(const grilex::Board& board) {
   bool single = true;
-  for (const std::string& cell : board.Cells()) single = single && cell.size() <= 1;
+  bool ascii = true;
+  for (const std::string& cell : board.Cells()) {
+    single = single && LetterCount(cell) <= 1;
+    for (const char c : cell) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  // Letters run together must not compose into others once read, as
+  // Hangul's jamo do: such a board is written with its cells apart.
+  if (single && !ascii) {
+    std::string joined;
+    for (const std::string& cell : board.Cells()) joined += cell;
+    std::u32string codes;
+    std::size_t ignored = 0;
+    grilex::DecodeUtf8(joined, codes, ignored);
+    const std::size_t letters = codes.size();
+    grilex::ToNfc(codes);
+    single = codes.size() == letters;
+  }
   std::string text;
   for (int row = 0; row < board.Rows(); ++row) {
     if (row > 0) text += single ? "/" : " / ";
@@ -537,7 +668,7 @@ grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptio
       try {
         for (std::size_t col = 0; col < cols; ++col) {
           typed.push_back(
-              cellFromToken(tokens[col], options.qu, label + ", cell " + std::to_string(col + 1)));
+              cellFromToken(tokens[col], options, label + ", cell " + std::to_string(col + 1)));
         }
       } catch (const CliError& error) {
         wrong = error.message;
@@ -641,6 +772,41 @@ class TextWords {
   std::size_t room_ = 0;
 };
 
+// The words of a list that a run skipped, by kind.
+struct Skipped {
+  long long notLetters = 0;
+  long long capitalised = 0;
+  long long notUtf8 = 0;
+  long long overlong = 0;
+
+  long long Total() const { return notLetters + capitalised + notUtf8 + overlong; }
+
+  // "grilex: skipped ..." for `file`, on one line.
+  std::string Line(const std::string& file) const {
+    const std::pair<long long, std::string> kinds[] = {
+        {notLetters, "with characters that are not letters"},
+        {capitalised, "with upper-case letters"},
+        {notUtf8, "that are not valid UTF-8"},
+        {overlong, longerThanAnyWord()}};
+    std::string line =
+        "grilex: skipped " + Plural(Total(), "word") + " of " + grilex::Escaped(file);
+    std::string parts;
+    int kindsSeen = 0;
+    for (const auto& [count, what] : kinds) {
+      if (count == 0) continue;
+      if (kindsSeen++ > 0) parts += ", ";
+      parts += std::to_string(count) + " " + what;
+    }
+    if (kindsSeen == 1) {
+      for (const auto& [count, what] : kinds) {
+        if (count != 0) line += " " + what;
+      }
+      return line;
+    }
+    return line + ": " + parts;
+  }
+};
+
 // Reads the text word list `file` into `words`, as LoadDictionary describes.
 void loadText(const DictionaryOptions& options, const std::string& file, TextWords& words) {
   const std::string name = "dictionary " + grilex::Escaped(file);
@@ -650,56 +816,89 @@ void loadText(const DictionaryOptions& options, const std::string& file, TextWor
     throw CliError{STATUS_FAILED,
                    "cannot read " + name + ": " + whyNotOpened(file, errno != 0 ? errno : EIO)};
   }
+  const grilex::LetterRules rules = ListRules(options);
+  // A word of MAX_WORD_LETTERS letters takes up to this many bytes.
+  constexpr std::size_t kMostBytes = MAX_LETTER_BYTES * MAX_WORD_LETTERS;
   TokenReader reader(in);
-  long long invalid = 0;
-  long long overlong = 0;
+  Skipped skipped;
   std::string_view token;
-  std::string lower;
-  while (reader.Next(token, MAX_WORD_LETTERS)) {
-    bool letters = reader.Letters();
-    if (options.lenient && !letters) {
-      lower.assign(token);
-      lower = lowered(std::move(lower));
-      token = lower;
-      letters = allLetters(token);
-    }
-    const auto where = [&] {
+  grilex::PreparedLetters prepared;
+  std::string word;
+  while (reader.Next(token, kMostBytes)) {
+    const auto shown = [&] {
       // A token longer than any word was read only in part.
-      const std::string shown = token.size() > MAX_WORD_LETTERS
-                                    ? grilex::Quoted(token, MAX_WORD_LETTERS, false)
-                                    : grilex::Quoted(token);
-      return grilex::FileLine(file, reader.Line()) + ": " + shown + " ";
+      return token.size() > kMostBytes ? grilex::QuotedShown(token, kMostBytes, false)
+                                       : grilex::QuotedShown(token);
     };
-    if (!letters) {
-      if (!options.lenient) {
-        throw CliError{STATUS_FAILED, where() +
-                                          "holds a character outside a to z (--lenient "
-                                          "skips such words)"};
-      }
-      ++invalid;
-    } else if (token.size() > MAX_WORD_LETTERS) {
-      if (!options.lenient) {
-        throw CliError{STATUS_FAILED, where() + "is " + longerThanAnyWord()};
-      }
-      ++overlong;
-    } else {
+    const auto where = [&] { return grilex::FileLine(file, reader.Line()) + ": " + shown() + " "; };
+    const auto overlong = [&] {
+      if (!options.lenient) throw CliError{STATUS_FAILED, where() + "is " + longerThanAnyWord()};
+      ++skipped.overlong;
+    };
+    // The letters a to z alone, the common case, are their own NFC and fold
+    // to themselves.
+    if (reader.Letters() && token.size() <= MAX_WORD_LETTERS) {
       words.Add(token);
       continue;
     }
-    reader.SkipRest();
+    // A token read only in part is looked at up to the last whole character
+    // read, so that what it holds is named before its length.
+    std::string_view read = token;
+    if (token.size() > kMostBytes) {
+      std::size_t end = kMostBytes;
+      while (end > 0 && (static_cast<unsigned char>(token[end]) & 0xC0U) == 0x80U) --end;
+      read = token.substr(0, end);
+    }
+    grilex::PrepareLetters(read, rules, prepared);
+    bool kept = false;
+    switch (prepared.fault) {
+      case grilex::LetterFault::InvalidUtf8:
+        if (!options.lenient) {
+          throw CliError{
+              STATUS_FAILED,
+              grilex::FileLine(file, reader.Line()) + ": byte " +
+                  std::to_string(reader.Column() + static_cast<long long>(prepared.badByte) + 1) +
+                  " of the line is not valid UTF-8, in " + shown() +
+                  " (--lenient skips such words)"};
+        }
+        ++skipped.notUtf8;
+        break;
+      case grilex::LetterFault::NotLetter:
+        if (!options.lenient) {
+          throw CliError{STATUS_FAILED, where() + "holds " + shownCode(prepared.badCode) +
+                                            ", which is not a letter (--lenient skips such "
+                                            "words)"};
+        }
+        ++skipped.notLetters;
+        break;
+      case grilex::LetterFault::UpperCase:
+        if (!options.skipCapitalised) {
+          throw CliError{STATUS_FAILED,
+                         where() + "holds the upper-case letter " + shownCode(prepared.badCode) +
+                             " (--fold-case lowers such letters, --skip-capitalised skips such "
+                             "words)"};
+        }
+        ++skipped.capitalised;
+        break;
+      case grilex::LetterFault::Empty:
+        // A word of marks alone, which folding accents strips away.
+        ++skipped.notLetters;
+        break;
+      case grilex::LetterFault::None:
+        kept = read.size() == token.size() && prepared.letters.size() <= MAX_WORD_LETTERS;
+        if (!kept) overlong();
+        break;
+    }
+    if (!kept) {
+      reader.SkipRest();
+      continue;
+    }
+    word.clear();
+    for (const char32_t code : prepared.letters) grilex::AppendUtf8(code, word);
+    words.Add(word);
   }
   if (reader.Error() != 0) throw CliError{STATUS_FAILED, readError(name, reader.Error())};
-  if (invalid + overlong == 0) return;
-  std::cerr << "grilex: skipped " << Plural(invalid + overlong, "word") << " of "
-            << grilex::Escaped(file);
-  if (overlong == 0) {
-    std::cerr << " with characters outside a to z\n";
-  } else if (invalid == 0) {
-    std::cerr << " " << longerThanAnyWord() << '\n';
-  } else {
-    std::cerr << ": " << invalid << " with characters outside a to z, " << overlong << " "
-              << longerThanAnyWord() << '\n';
-  }
+  if (skipped.Total() > 0) std::cerr << skipped.Line(file) << '\n';
 }
 
 }  // namespace
@@ -746,7 +945,12 @@ void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded) 
   const std::uintmax_t size = fs::file_size(file, error);
   if (!error) text.views.reserve(static_cast<std::size_t>(std::min(size / 2 + 1, kMostReserved)));
   loadText(options, file, text);
-  loaded.words = grilex::Lexicon::FromWords(std::move(text.views));
+  try {
+    loaded.words = grilex::Lexicon::FromWords(std::move(text.views));
+  } catch (const std::invalid_argument& refused) {
+    throw CliError{STATUS_FAILED,
+                   "cannot read dictionary " + grilex::Escaped(file) + ": " + refused.what()};
+  }
 }
 
 int RunCommand(CLI::App& app, int argc, char** argv, const std::function<void()>& body,

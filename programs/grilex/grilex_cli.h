@@ -18,6 +18,7 @@
 
 #include "grilex/Dictionary.h"
 #include "grilex/Engine.h"
+#include "grilex/Letters.h"
 #include "grilex/Lexicon.h"
 
 namespace grilex_cli {
@@ -37,15 +38,17 @@ constexpr int STATUS_INTERRUPTED = 130;
 //
 // The longest cell, in letters. A cell holds a letter or a few played as one
 // ("qu", "th", "ing"); 16 is far past any such group, and keeps the longest
-// word a board can hold at 1 KiB.
+// word a board can hold at 1 Ki letters.
 constexpr std::size_t MAX_CELL_LETTERS = 16;
 // The longest word any board can hold: every cell, each of the longest kind.
 constexpr std::size_t MAX_WORD_LETTERS =
     static_cast<std::size_t>(grilex::MAX_CELLS) * MAX_CELL_LETTERS;
+// The most bytes of UTF-8 a letter takes.
+constexpr std::size_t MAX_LETTER_BYTES = 4;
 // The longest text of a board (an argument or a line of batch): every cell of
-// the longest kind, each with as many bytes again of spaces, commas and
-// slashes around it.
-constexpr std::size_t MAX_BOARD_TEXT = 2 * MAX_WORD_LETTERS;
+// the longest kind, each letter of the longest UTF-8, with a byte of space,
+// comma or slash beside each.
+constexpr std::size_t MAX_BOARD_TEXT = (MAX_LETTER_BYTES + 1) * MAX_WORD_LETTERS;
 // The most words check reads from standard input. A board holds a few
 // thousand words at most; the claims are all kept until the report is
 // written, because its column width depends on them.
@@ -71,6 +74,9 @@ int RunBest(int argc, char** argv);
 // the first argument is close to, if any: when the arguments are then no
 // board, the error says that the first is no command and suggests `nearest`.
 int RunDefault(int argc, char** argv, const std::string& nearest);
+
+// The letters of `text`, well-formed UTF-8: its code points.
+std::size_t LetterCount(std::string_view text);
 
 // "1 word", "2 words": `count` and `word`, with an "s" unless count is 1.
 std::string Plural(long long count, const char* word);
@@ -100,6 +106,9 @@ struct BoardOptions {
   BoardShape shape;
   bool qu = false;
   bool interactive = false;
+  // How the cells' letters are folded: as the word list's, by
+  // ResolveLetters; upper case is always lowered.
+  grilex::LetterRules letters{true, false, {}};
 };
 // Adds --size and --qu, and -i unless `interactive` is false.
 void AddBoardOptions(CLI::App& app, BoardOptions& options, bool interactive = true);
@@ -113,16 +122,38 @@ struct DictionaryOptions {
   // one in /usr/share/dict takes that. Empty: dictionary.txt here, else the
   // shipped list.
   std::string file;
+  // Words with characters that are not letters, or not UTF-8, are skipped;
+  // upper case is lowered unless `skipCapitalised`.
   bool lenient = false;
+  // Upper-case letters are lowered.
+  bool foldCase = false;
+  // Words with an upper-case letter are skipped.
+  bool skipCapitalised = false;
+  // Letters with diacritics count as their base letters, in the list and on
+  // the board, but for those of `keep`.
+  bool foldAccents = false;
+  std::string keep;
   int minLength = 3;
 };
+// Adds -d, the list options and -m.
 void AddDictionaryOptions(CLI::App& app, DictionaryOptions& options);
+// Adds the options of reading a word list: --lenient, --fold-case,
+// --skip-capitalised, --fold-accents and --keep.
+void AddListOptions(CLI::App& app, DictionaryOptions& options);
+// How the words of a list are made letters under `options`. Throws CliError
+// with STATUS_USAGE when --keep names something other than letters.
+grilex::LetterRules ListRules(const DictionaryOptions& options);
+// Folds the letters of the boards of a run as those of its word list, once,
+// before a board is read. Throws as ListRules does.
+void ResolveLetters(const DictionaryOptions& list, BoardOptions& board);
 
 // A board in the notation people type: cells row by row, either one letter
-// per cell ("auconlniosaemaie") or cells separated by spaces or commas
-// ("qu a c o ..."), rows optionally separated by "/"; "." is a blocked cell,
-// which no path enters. No text gives an empty cell that paths pass through.
-// Upper case is lowered; with `options.qu` a lone "q" cell is "qu". The shape
+// per cell ("auconlniosaemaie", "straße": letters of any script, each a code
+// point once the text is in NFC) or cells separated by spaces or commas
+// ("qu a c o ...", "ll a ch e"), rows optionally separated by "/"; "." is a
+// blocked cell, which no path enters. No text gives an empty cell that paths
+// pass through. Upper case is lowered and accents folded as
+// `options.letters` says; with `options.qu` a lone "q" cell is "qu". The shape
 // comes from the rows, from --size, or from a square cell count. Throws
 // CliError with STATUS_USAGE naming the cell or the shape that is wrong, and
 // refuses a text of more than MAX_BOARD_TEXT bytes before reading it.
@@ -177,6 +208,8 @@ class TokenReader {
   long long Line() const { return tokenLine_; }
   // The errno value of the read that failed, or 0.
   int Error() const { return error_; }
+  // The byte of its line, from 0, at which the token last returned began.
+  long long Column() const { return tokenColumn_; }
   // True when the token last returned is all of the letters a to z.
   bool Letters() const { return letters_; }
 
@@ -195,6 +228,11 @@ class TokenReader {
   std::string pending_;
   long long line_ = 1;
   long long tokenLine_ = 0;
+  // Bytes taken before the block in `buffer_`, where the current line
+  // began, and where the token last returned began in its line.
+  long long consumed_ = 0;
+  long long lineStart_ = 0;
+  long long tokenColumn_ = 0;
   int error_ = 0;
   bool letters_ = false;
 };
@@ -245,12 +283,14 @@ std::string FindDictionary(const DictionaryOptions& options);
 std::string DictionaryLine(const DictionaryOptions& options, const std::string& file);
 
 // Loads the dictionary FindDictionary names: a compiled word list (told by
-// its first bytes) is mapped and checked whole; a text list is read into a
-// Dictionary and packed. Throws CliError with STATUS_FAILED when it cannot be
-// opened or read to the end, a compiled list fails a check (see
-// grilex/Lexicon.h), or a text list (unless lenient) holds a word with a
-// character outside a to z or longer than MAX_WORD_LETTERS; lenient loading
-// lowers upper case, skips such words and says on standard error how many it
+// its first bytes) is mapped and checked whole; a text list, UTF-8 words
+// separated by whitespace, is normalised to NFC, folded as the options say
+// and packed, duplicates once. Throws CliError with STATUS_FAILED when it
+// cannot be opened or read to the end, a compiled list fails a check (see
+// grilex/Lexicon.h), its words have more than 64 letters, or a text list
+// holds a word that is not UTF-8, has a character that is not a letter, an
+// upper-case letter or more than MAX_WORD_LETTERS letters, unless the options
+// skip or fold such words; then it says on standard error how many it
 // skipped.
 void LoadDictionary(const DictionaryOptions& options, LoadedDictionary& loaded);
 

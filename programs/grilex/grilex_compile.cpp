@@ -12,7 +12,8 @@ namespace grilex_cli {
 int RunCompile(int argc, char** argv) {
   CLI::App app(
       "Compiles a word list into the file grilex maps at once (-d FILE, or words.glx as the "
-      "shipped list), and says on standard error how many words, nodes and bytes it holds.",
+      "shipped list), and says on standard error how many letters, words, nodes and bytes it "
+      "holds.",
       "grilex compile");
   DictionaryOptions options;
   std::string output;
@@ -22,8 +23,7 @@ int RunCompile(int argc, char** argv) {
   app.add_option("-o,--output", output, "The compiled file, replaced whole")
       ->required()
       ->type_name("FILE");
-  app.add_flag("--lenient", options.lenient,
-               "Lower upper-case letters in the word list and skip words with other characters");
+  AddListOptions(app, options);
 
   return RunCommand(app, argc, argv, [&] {
     LoadedDictionary loaded;
@@ -33,7 +33,9 @@ int RunCompile(int argc, char** argv) {
       throw CliError{STATUS_FAILED, "cannot write " + grilex::Escaped(output)};
     }
     std::cerr << "grilex: compiled " << grilex::Escaped(loaded.file) << " into "
-              << grilex::Escaped(output) << ": " << Plural(words.WordCount(), "word") << ", "
+              << grilex::Escaped(output) << ": "
+              << Plural(static_cast<long long>(words.Letters().size()), "letter") << ", "
+              << Plural(words.WordCount(), "word") << ", "
               << Plural(static_cast<long long>(words.NodeCount()), "node") << ", "
               << Plural(static_cast<long long>(words.FileSize()), "byte") << '\n';
   });

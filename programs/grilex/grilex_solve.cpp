@@ -70,7 +70,7 @@ std::vector<int> sortedWords(const grilex::Solution& solution, Order order) {
       std::sort(words.begin(), words.end(), alpha);
       break;
     case Order::Length:
-      by([&](int i) { return solution.Word(i).size(); });
+      by([&](int i) { return solution.Letters(i); });
       break;
     case Order::Points:
       by([&](int i) { return solution.Points(i); });
@@ -90,13 +90,13 @@ const std::string& shownCell(const grilex::Board& board, int cell) {
 // The board in the notation it can be typed back in: one row per line.
 void writeBoard(std::ostream& out, const grilex::Board& board) {
   std::size_t width = 1;
-  for (const std::string& cell : board.Cells()) width = std::max(width, cell.size());
+  for (const std::string& cell : board.Cells()) width = std::max(width, LetterCount(cell));
   for (int row = 0; row < board.Rows(); ++row) {
     std::string line;
     for (int col = 0; col < board.Cols(); ++col) {
       const std::string& cell = shownCell(board, row * board.Cols() + col);
       line += cell;
-      if (col + 1 < board.Cols()) line += std::string(width - cell.size() + 1, ' ');
+      if (col + 1 < board.Cols()) line += std::string(width - LetterCount(cell) + 1, ' ');
     }
     out << line << '\n';
   }
@@ -112,15 +112,16 @@ void writeText(std::ostream& out, const std::string& dictionary, const grilex::B
   out << dictionary << "\n\n";
   writeBoard(out, board);
   std::size_t width = 0;
-  for (const int i : words) width = std::max(width, solution.Word(i).size());
+  for (const int i : words) width = std::max(width, static_cast<std::size_t>(solution.Letters(i)));
   const bool byLength = order == Order::Length;
   for (std::size_t n = 0; n < words.size(); ++n) {
     const std::string_view word = solution.Word(words[n]);
-    if (n == 0 || (byLength && word.size() != solution.Word(words[n - 1]).size())) {
+    const auto letters = static_cast<std::size_t>(solution.Letters(words[n]));
+    if (n == 0 || (byLength && solution.Letters(words[n]) != solution.Letters(words[n - 1]))) {
       out << '\n';
-      if (byLength) out << word.size() << (word.size() == 1 ? " letter\n" : " letters\n");
+      if (byLength) out << letters << (letters == 1 ? " letter\n" : " letters\n");
     }
-    out << "  " << word << std::string(width - word.size() + 2, ' ') << solution.Points(words[n])
+    out << "  " << word << std::string(width - letters + 2, ' ') << solution.Points(words[n])
         << '\n';
   }
   out << '\n' << totals(words.size(), solution.TotalPoints()) << '\n';
@@ -207,6 +208,7 @@ int runSolve(int argc, char** argv, const std::string& nearest) {
                             : format == Format::List ? Order::Alpha
                                                      : Order::Found;
         ResolveSize(boardOptions);
+        ResolveLetters(dictionaryOptions, boardOptions);
         TokenReader typed(*std::cin.rdbuf());
         const grilex::Board board = [&] {
           try {
