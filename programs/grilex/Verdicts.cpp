@@ -6,6 +6,12 @@
 
 namespace grilex_cli {
 
+std::string AsWord(const std::string& claim, const grilex::LetterRules& rules) {
+  grilex::PreparedLetters prepared;
+  grilex::PrepareLetters(claim, rules, prepared);
+  return prepared.fault == grilex::LetterFault::None ? grilex::Utf8(prepared.letters) : claim;
+}
+
 ClaimJudge::ClaimJudge(const grilex::Lexicon& words, const grilex::Solution& solution,
                        int minLength)
     : words_(words), minLength_(minLength) {

@@ -8,9 +8,14 @@
 #include <string_view>
 
 #include "grilex/Engine.h"
+#include "grilex/Letters.h"
 #include "grilex/Lexicon.h"
 
 namespace grilex_cli {
+
+// A claim as the dictionary's words are written: NFC, lower case, folded as
+// the board's letters are by `rules`; as it is when it is not letters.
+std::string AsWord(const std::string& claim, const grilex::LetterRules& rules);
 
 struct Verdict {
   // 0 when the word does not count.

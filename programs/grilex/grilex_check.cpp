@@ -22,14 +22,6 @@ namespace grilex_cli {
 
 namespace {
 
-// The claim as the dictionary's words are written: NFC, lower case, folded as
-// the board's letters are; as it is when it is not letters.
-std::string asWord(const std::string& claim, const grilex::LetterRules& rules) {
-  grilex::PreparedLetters prepared;
-  grilex::PrepareLetters(claim, rules, prepared);
-  return prepared.fault == grilex::LetterFault::None ? grilex::Utf8(prepared.letters) : claim;
-}
-
 // The widest the column of words is padded to; a longer word is written
 // whole, but the others are not padded to it.
 constexpr std::size_t kMaxColumn = 32;
@@ -74,7 +66,7 @@ class Judge {
 
   // The points of `claim`, and why it does not count when it does not.
   std::pair<int, std::string> operator()(const std::string& claim) {
-    Verdict verdict = judge_.Judge(asWord(claim, rules_));
+    Verdict verdict = judge_.Judge(AsWord(claim, rules_));
     ++claimed_;
     if (verdict.reason.empty()) {
       ++counted_;

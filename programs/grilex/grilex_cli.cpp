@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -419,6 +421,30 @@ grilex::LetterRules ListRules(const DictionaryOptions& options) {
 void ResolveLetters(const DictionaryOptions& list, BoardOptions& board) {
   board.letters = ListRules(list);
   board.letters.foldCase = true;
+}
+
+AlphabetDraw::AlphabetDraw(std::vector<std::string> letterTexts,
+                           const std::vector<std::uint64_t>& weights)
+    : letters(std::move(letterTexts)) {
+  std::uint64_t sum = 0;
+  for (const std::uint64_t weight : weights) {
+    if (weight > UINT64_MAX - sum) {
+      throw std::invalid_argument("the letter weights add up to more than 64 bits hold");
+    }
+    sum += weight;
+    cumulative.push_back(sum);
+  }
+}
+
+std::vector<std::string> AlphabetDraw::DrawCells(grilex::Random& random, int count) const {
+  std::vector<std::string> cells;
+  cells.reserve(static_cast<std::size_t>(std::max(0, count)));
+  for (int i = 0; i < count; ++i) {
+    const std::uint64_t point = random.Below(cumulative.back());
+    const auto slot = std::upper_bound(cumulative.begin(), cumulative.end(), point);
+    cells.push_back(letters[static_cast<std::size_t>(slot - cumulative.begin())]);
+  }
+  return cells;
 }
 
 grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {

@@ -20,6 +20,7 @@
 #include "grilex/Engine.h"
 #include "grilex/Letters.h"
 #include "grilex/Lexicon.h"
+#include "grilex/RandomBoards.h"
 
 namespace grilex_cli {
 
@@ -146,6 +147,28 @@ grilex::LetterRules ListRules(const DictionaryOptions& options);
 // Folds the letters of the boards of a run as those of its word list, once,
 // before a board is read. Throws as ListRules does.
 void ResolveLetters(const DictionaryOptions& list, BoardOptions& board);
+
+// Draws the letters of a lexicon's alphabet with chances proportional to how
+// often its words use them, as grilex::LetterDraw draws 'a' to 'z': the same
+// seed gives the same boards of a list of a to z either way.
+class AlphabetDraw {
+ public:
+  // The letters in UTF-8 and their weights, slot by slot. Throws
+  // std::invalid_argument when the weights add up to more than 64 bits hold.
+  AlphabetDraw(std::vector<std::string> letterTexts, const std::vector<std::uint64_t>& weights);
+  // The lexicon's letters with the frequencies of its words.
+  explicit AlphabetDraw(const grilex::Lexicon& words)
+      : AlphabetDraw(words.Letters(), words.LetterFrequencies()) {}
+
+  // True when there is no letter to draw.
+  bool Empty() const { return cumulative.empty() || cumulative.back() == 0; }
+  // `count` cells of one letter each.
+  std::vector<std::string> DrawCells(grilex::Random& random, int count) const;
+
+ private:
+  std::vector<std::string> letters;
+  std::vector<std::uint64_t> cumulative;
+};
 
 // A board in the notation people type: cells row by row, either one letter
 // per cell ("auconlniosaemaie", "straße": letters of any script, each a code

@@ -43,41 +43,6 @@ std::uint64_t parseSeed(const std::string& text) {
   return value;
 }
 
-// Draws the letters of a lexicon's alphabet with chances proportional to how
-// often its words use them, as grilex::LetterDraw draws 'a' to 'z': the same
-// seed gives the same boards of a list of a to z either way.
-class AlphabetDraw {
- public:
-  AlphabetDraw(std::vector<std::string> letterTexts, const std::vector<std::uint64_t>& weights)
-      : letters(std::move(letterTexts)) {
-    std::uint64_t sum = 0;
-    for (const std::uint64_t weight : weights) {
-      if (weight > UINT64_MAX - sum) {
-        throw std::invalid_argument("the letter weights add up to more than 64 bits hold");
-      }
-      sum += weight;
-      cumulative.push_back(sum);
-    }
-  }
-
-  bool Empty() const { return cumulative.empty() || cumulative.back() == 0; }
-
-  std::vector<std::string> DrawCells(grilex::Random& random, int count) const {
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<std::size_t>(std::max(0, count)));
-    for (int i = 0; i < count; ++i) {
-      const std::uint64_t point = random.Below(cumulative.back());
-      const auto slot = std::upper_bound(cumulative.begin(), cumulative.end(), point);
-      cells.push_back(letters[static_cast<std::size_t>(slot - cumulative.begin())]);
-    }
-    return cells;
-  }
-
- private:
-  std::vector<std::string> letters;
-  std::vector<std::uint64_t> cumulative;
-};
-
 }  // namespace
 
 int RunRandom(int argc, char** argv) {

@@ -63,8 +63,11 @@ struct Served {
   std::string name;
   LoadedDictionary loaded;
   int minLength = 3;
+  // How the letters of boards and claims are read for this list: as its
+  // words were, but in either case.
+  grilex::LetterRules rules;
   // Null when the list holds no letters to draw.
-  std::unique_ptr<grilex::LetterDraw> letters;
+  std::unique_ptr<AlphabetDraw> letters;
 };
 
 // A request the API refuses: the status and the message of {"error": ...}.
@@ -196,7 +199,7 @@ class Api {
   void Solve(const httplib::Request& request, httplib::Response& response) const {
     const Json body = parseBody(request);
     const Served& served = dictionary(stringField(body, "dictionary"));
-    const grilex::Board board = boardOf(body);
+    const grilex::Board board = boardOf(body, served);
     const grilex::Engine engine(served.loaded.words, minLengthField(body, served.minLength));
     grilex::Solution solution;
     search(engine, board, solution);
@@ -221,13 +224,13 @@ class Api {
       if (!word.is_string()) {
         throw ApiError{400, "\"words\"[" + std::to_string(i) + "] is not a string"};
       }
-      if (word.get_ref<const std::string&>().size() > MAX_WORD_LETTERS) {
+      if (LetterCount(word.get_ref<const std::string&>()) > MAX_WORD_LETTERS) {
         throw ApiError{400, "\"words\"[" + std::to_string(i) +
                                 "] is longer than any word a board can hold (" +
                                 std::to_string(MAX_WORD_LETTERS) + " letters)"};
       }
     }
-    const grilex::Board board = boardOf(body);
+    const grilex::Board board = boardOf(body, served);
     const int minLength = minLengthField(body, served.minLength);
     grilex::Solution solution;
     search(grilex::Engine(served.loaded.words, 1), board, solution);
@@ -236,11 +239,7 @@ class Api {
     int total = 0;
     int counted = 0;
     for (const Json& word : *words) {
-      std::string claim = word.get<std::string>();
-      for (char& c : claim) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      const Verdict verdict = judge.Judge(claim);
+      const Verdict verdict = judge.Judge(AsWord(word.get<std::string>(), served.rules));
       Json entry{{"word", word}, {"counts", verdict.reason.empty()}, {"points", verdict.points}};
       entry["reason"] = verdict.reason.empty() ? Json() : Json(verdict.reason);
       if (verdict.found >= 0) entry["path"] = path(board, solution, verdict.found);
@@ -335,12 +334,13 @@ class Api {
     throw ApiError{400, "no dictionary named \"" + name + "\"; this server has " + names};
   }
 
-  static grilex::Board boardOf(const Json& body) {
+  static grilex::Board boardOf(const Json& body, const Served& served) {
     const auto board = body.find("board");
     if (board == body.end() || !board->is_string()) {
       throw ApiError{400, "\"board\" must be a string holding the cells row by row"};
     }
     BoardOptions options;
+    options.letters = served.rules;
     options.size = stringField(body, "size");
     options.qu = boolField(body, "qu");
     try {
@@ -483,7 +483,7 @@ int RunServe(int argc, char** argv) {
   int port = DEFAULT_PORT;
   int threads = 16;
   std::vector<std::string> lists;
-  bool lenient = false;
+  DictionaryOptions listOptions;
   int minLength = 3;
   std::uint64_t maxSteps = 0;
   app.add_option("--host", host,
@@ -499,8 +499,7 @@ int RunServe(int argc, char** argv) {
                  "Word list to offer, as NAME=FILE or FILE (named by its stem); may be given "
                  "again; the first is the default (without any: as grilex solve finds one)")
       ->type_name("[NAME=]FILE");
-  app.add_flag("--lenient", lenient,
-               "Lower upper-case letters in the word lists and skip words with other characters");
+  AddListOptions(app, listOptions);
   app.add_option("-m,--min-length", minLength, "Shortest word that counts, in letters")
       ->type_name("N")
       ->check(CLI::Range(1, 1000))
@@ -512,8 +511,7 @@ int RunServe(int argc, char** argv) {
     std::vector<std::unique_ptr<Served>> dictionaries;
     for (const std::string& value : lists) {
       auto served = std::make_unique<Served>();
-      DictionaryOptions options;
-      options.lenient = lenient;
+      DictionaryOptions options = listOptions;
       options.minLength = minLength;
       if (!value.empty()) std::tie(served->name, options.file) = namedList(value);
       for (const auto& other : dictionaries) {
@@ -525,12 +523,11 @@ int RunServe(int argc, char** argv) {
       LoadDictionary(options, served->loaded);
       if (value.empty()) served->name = std::filesystem::path(served->loaded.file).stem().string();
       served->minLength = minLength;
-      bool anyLetter = false;
-      for (const std::uint64_t weight : served->loaded.words.LetterCounts()) {
-        anyLetter = anyLetter || weight > 0;
-      }
-      if (anyLetter)
-        served->letters = std::make_unique<grilex::LetterDraw>(served->loaded.words.LetterCounts());
+      BoardOptions boards;
+      ResolveLetters(options, boards);
+      served->rules = boards.letters;
+      auto letters = std::make_unique<AlphabetDraw>(served->loaded.words);
+      if (!letters->Empty()) served->letters = std::move(letters);
       dictionaries.push_back(std::move(served));
     }
     const Api api(std::move(dictionaries), maxSteps);
