@@ -34,7 +34,7 @@ expect() {
 expect 'serve solve' grilex s
 expect 'batch best' grilex b
 expect 'check' grilex check
-expect '--format' grilex batch --fo
+expect '--fold-accents --fold-case --format' grilex batch --fo
 expect 'json' grilex --format j
 expect 'detail json list plain text' grilex solve --format ''
 expect 'json text' grilex batch --format ''
@@ -60,10 +60,11 @@ for name in /usr/share/dict/*; do
 done
 
 # The options of each command's --help, as "-h, --help" and "--size RxC" list
-# them. help takes none of its own.
+# them; a wrapped description that begins with an option is indented deeper.
+# help takes none of its own.
 options() {
   [ "$1" = help ] && return
-  "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/, +/,/; s/[ =:].*//' | tr ',' '\n' |
+  "$grilex" "$@" --help | grep -E '^ {2,8}-' | sed -E 's/^ +//; s/, +/,/; s/[ =:].*//' | tr ',' '\n' |
     sort -u
 }
 has_fish=$(command -v fish || true)

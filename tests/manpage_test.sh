@@ -28,10 +28,11 @@ part() {
 }
 
 # The options a --help lists: "-h, --help" and "--size RxC" give -h, --help
-# and --size. help takes none of its own.
+# and --size; a wrapped description that begins with an option is indented
+# deeper. help takes none of its own.
 options() {
   [ "$1" = help ] && return
-  "$grilex" "$@" --help | grep -E '^  +-' | sed -E 's/^ +//; s/, +/,/; s/[ =:].*//' | tr ',' '\n'
+  "$grilex" "$@" --help | grep -E '^ {2,8}-' | sed -E 's/^ +//; s/, +/,/; s/[ =:].*//' | tr ',' '\n'
 }
 
 # The commands of grilex --help, solve first.

@@ -34,15 +34,17 @@ _grilex() {
 
   local list='-d --dictionary --lenient -m --min-length --max-steps'
   local board='--size --qu'
+  # serve's lists are read as they are.
+  local letters='--fold-case --skip-capitalised --skip-capitalized --fold-accents --keep'
   local options
   case $command in
-  solve) options="$list $board -i --interactive --format --sort --show" ;;
-  check) options="$list $board -i --interactive --format" ;;
-  batch) options="$list $board --format -j --jobs" ;;
-  random) options="$list $board --seed --count --min-words" ;;
-  compile) options='-o --output --lenient' ;;
+  solve) options="$list $letters $board -i --interactive --format --sort --show" ;;
+  check) options="$list $letters $board -i --interactive --format" ;;
+  batch) options="$list $letters $board --format -j --jobs" ;;
+  random) options="$list $letters $board --seed --count --min-words" ;;
+  compile) options="-o --output --lenient $letters" ;;
   serve) options="--host --port --threads $list" ;;
-  best) options="$list --size --seconds --until-stable --boards --seed -j --jobs --top --prove --shard --resume --merge" ;;
+  best) options="$list $letters --size --seconds --until-stable --boards --seed -j --jobs --top --prove --shard --resume --merge" ;;
   esac
   options="$options -h --help --version"
 

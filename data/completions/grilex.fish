@@ -38,6 +38,11 @@ complete -c grilex -l version -d 'the version'
 set -l list solve check batch random serve best
 complete -c grilex -n "__grilex_for $list" -s d -l dictionary -r -F -a '(__grilex_dictionaries)' -d 'word list'
 complete -c grilex -n "__grilex_for $list compile" -l lenient -d 'skip words that are not all letters'
+set -l letters solve check batch random compile best
+complete -c grilex -n "__grilex_for $letters" -l fold-case -d 'lower the upper-case letters of the list'
+complete -c grilex -n "__grilex_for $letters" -l skip-capitalised -l skip-capitalized -d 'skip the words with an upper-case letter'
+complete -c grilex -n "__grilex_for $letters" -l fold-accents -d 'count letters with diacritics as their base letter'
+complete -c grilex -n "__grilex_for $letters" -l keep -x -d 'letters that --fold-accents leaves alone'
 complete -c grilex -n "__grilex_for $list" -s m -l min-length -x -d 'shortest word that counts'
 complete -c grilex -n "__grilex_for $list" -l max-steps -x -d 'steps the search of one board may take'
 complete -c grilex -n '__grilex_for solve check batch random best' -l size -x -a '3x3 4x4 5x5 6x6 8x8' -d 'board shape'
