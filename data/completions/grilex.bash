@@ -34,7 +34,6 @@ _grilex() {
 
   local list='-d --dictionary --lenient -m --min-length --max-steps'
   local board='--size --qu'
-  # serve's lists are read as they are.
   local letters='--fold-case --skip-capitalised --skip-capitalized --fold-accents --keep'
   local options
   case $command in
@@ -43,7 +42,7 @@ _grilex() {
   batch) options="$list $letters $board --format -j --jobs" ;;
   random) options="$list $letters $board --seed --count --min-words" ;;
   compile) options="-o --output --lenient $letters" ;;
-  serve) options="--host --port --threads $list" ;;
+  serve) options="--host --port --threads $list $letters" ;;
   best) options="$list $letters --size --seconds --until-stable --boards --seed -j --jobs --top --prove --shard --resume --merge" ;;
   esac
   options="$options -h --help --version"

@@ -38,7 +38,7 @@ complete -c grilex -l version -d 'the version'
 set -l list solve check batch random serve best
 complete -c grilex -n "__grilex_for $list" -s d -l dictionary -r -F -a '(__grilex_dictionaries)' -d 'word list'
 complete -c grilex -n "__grilex_for $list compile" -l lenient -d 'skip words that are not all letters'
-set -l letters solve check batch random compile best
+set -l letters solve check batch random compile serve best
 complete -c grilex -n "__grilex_for $letters" -l fold-case -d 'lower the upper-case letters of the list'
 complete -c grilex -n "__grilex_for $letters" -l skip-capitalised -l skip-capitalized -d 'skip the words with an upper-case letter'
 complete -c grilex -n "__grilex_for $letters" -l fold-accents -d 'count letters with diacritics as their base letter'
