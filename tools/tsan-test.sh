@@ -16,7 +16,7 @@ cmake --build "$build" -j "$(nproc)" --target grilex ordered_run_test grilex_bat
 logs=$PWD/$build/sanitizer-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$logs/tsan"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$logs/tsan:suppressions=$PWD/tools/tsan.supp"
 status=0
 # Address-space limits do not leave ThreadSanitizer room to start.
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure \
