@@ -586,7 +586,7 @@ TEST(GrilexCliTest, ErrorsGiveOneLineAndTheirStatus) {
       {{"ab1d"}, 2, "grilex: board cell 3 (row 2, column 1): '1' is not a letter"},
       {{"a b c d e f g h\xc3"},
        2,
-       "grilex: board cell 8: \"h\\xc3\" is not valid UTF-8 (at byte 2)"},
+       R"(grilex: board cell 8: "h\xc3" is not valid UTF-8 (at byte 2))"},
       {{"ab/c-"}, 2, "grilex: board cell 4 (row 2, column 2): '-' is not a letter"},
       {{"a_b"}, 2, "grilex: board cell 2: '_' is not a letter"},
       {{"a,b,c,d."},
