@@ -11,6 +11,11 @@ build=${GRILEX_BUILD_DIR:-build}
 excluded='BasicSolverTest\.WordOfTenMillionLetters|HeavyInputTest\.|MemoryLimitTest\.'
 excluded+='|BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone|BatchTest\.StandardInputGivesWhatTheFileGivesByteForByte'
 excluded+='|HostileInputTest\.ClosedStandardOutputIsReported'
+# Run through util-linux's script for a terminal, which the wrapper would put
+# under memcheck in place of grilex (and script keeps what it allocates).
+excluded+='|TerminalTest\.(TypedBatchCountsOnlyTheTimeSpentSolving|CtrlCClearsTheBarAndSumsUpWhatWasDone'
+excluded+='|ProgressBarEscapesOnlyWhereTheTerminalTakesThem|CheckAnswersEachWordAsItIsTyped'
+excluded+='|InteractiveRowsAreAskedAgain)|ShowTest\.ColourOnlyOnATerminalWithoutNoColourOrADumbTerm'
 logs=$PWD/$build/valgrind-logs
 rm -rf "$logs"
 mkdir -p "$logs"
