@@ -221,15 +221,16 @@ template struct detail::BoardTables<std::uint32_t>;
 template struct detail::BoardTables<std::uint64_t>;
 
 void detail::SolutionState::Reset() {
-  entries.clear();
   textUsed = 0;
   pathsUsed = 0;
   totalPoints = 0;
-  if (seen.empty()) {
-    seen.resize(256);
-  } else {
-    std::fill(seen.begin(), seen.end(), 0);
+  if (numberedEntries) {
+    for (const Entry& entry : entries)
+      seenNodes[entry.node >> 6] &= ~(std::uint64_t{1} << (entry.node & 63));
+    numberedEntries = false;
   }
+  entries.clear();
+  if (!seen.empty()) std::fill(seen.begin(), seen.end(), 0);
 }
 
 namespace {
@@ -292,6 +293,7 @@ namespace {
 // The dictionary's own trie, one node a pointer.
 struct DirectTrie {
   using Ref = const Node*;
+  static constexpr bool kNumbered = false;
 
   const Node* root;
 
@@ -370,6 +372,7 @@ void Engine::Solve(const Board& board, Solution& solution, std::uint64_t maxStep
     return;
   }
   out.board.Build(board, detail::LatinAlphabet());
+  if (out.seen.empty()) out.seen.resize(256);
   const auto length = static_cast<std::size_t>(minLength);
   detail::Walk<DirectTrie, false>{DirectTrie{root}, out.board, out, length, maxSteps}.Start(
       maxSteps);

@@ -116,9 +116,16 @@ struct SolutionState {
   int totalPoints = 0;
   std::uint64_t steps = 0;
   bool stopped = false;
-  // Open-addressed set of the word nodes already reported, each kept as its
-  // node's key plus 1 so that 0 marks a free slot; size a power of 2.
+  // Open-addressed set of the word nodes already reported by a search of the
+  // dictionary's own trie, each kept as its node's key plus 1 so that 0 marks
+  // a free slot; size a power of 2, empty until such a search.
   std::vector<std::uint64_t> seen;
+  // A bit for each node of a packed trie, set for the nodes of the entries:
+  // cheaper to test than the set, and Reset clears only the entries' bits.
+  std::vector<std::uint64_t> seenNodes;
+  // True when the entries' nodes are numbers of a packed trie, marked in
+  // `seenNodes`.
+  bool numberedEntries = false;
   BoardTables<std::uint32_t> board;
   // The tables of a board searched in a trie of more than 31 letters.
   BoardTables<std::uint64_t> wideBoard;

@@ -90,6 +90,7 @@ struct PackedTrie {
   using Mask = decltype(ChildBits(Packed{}));
   using Tables = BoardTables<Mask>;
   static constexpr bool kWide = sizeof(Mask) > sizeof(std::uint32_t);
+  static constexpr bool kNumbered = true;
 
   const Packed* nodes;
 
@@ -237,8 +238,12 @@ struct Walk {
   }
 
   void record(std::uint64_t key, std::size_t length, int pathLength) {
-    if (2 * (out.entries.size() + 1) > out.seen.size()) grow();
-    if (!insertKey(out.seen, key)) return;
+    if constexpr (View::kNumbered) {
+      if (((out.seenNodes[key >> 6] >> (key & 63)) & 1U) != 0) return;
+    } else {
+      if (2 * (out.entries.size() + 1) > out.seen.size()) grow();
+      if (!insertKey(out.seen, key)) return;
+    }
     const Alphabet& alphabet = *board.alphabet;
     const auto steps = static_cast<std::size_t>(pathLength);
     makeRoom(out.text, out.textUsed + sizeof alphabet.text[0] * length);
@@ -271,6 +276,8 @@ struct Walk {
     entry.pathOffset = static_cast<std::uint32_t>(out.pathsUsed);
     entry.pathLength = static_cast<std::uint8_t>(pathLength);
     out.entries.push_back(entry);
+    // Marked once the entry is in, so that Reset finds every bit set.
+    if constexpr (View::kNumbered) out.seenNodes[key >> 6] |= std::uint64_t{1} << (key & 63);
     out.textUsed += bytes;
     out.pathsUsed += steps;
     out.totalPoints += PointsFor(length);
@@ -312,9 +319,15 @@ struct Walk {
 };
 
 template <class Bits, class Packed>
-void solveWith(const Packed* nodes, const BoardTables<decltype(ChildBits(Packed{}))>& board,
-               int minLength, SolutionState& out, std::uint64_t maxSteps) {
+void solveWith(const Packed* nodes, std::size_t nodeCount,
+               const BoardTables<decltype(ChildBits(Packed{}))>& board, int minLength,
+               SolutionState& out, std::uint64_t maxSteps) {
   const auto length = static_cast<std::size_t>(minLength);
+  // Reset has cleared the bits of the last search's words, so that a larger
+  // trie only needs more of them.
+  const std::size_t words = (nodeCount + 63) / 64;
+  if (out.seenNodes.size() < words) out.seenNodes.resize(words, 0);
+  out.numberedEntries = true;
   const PackedTrie<Bits, Packed> trie{nodes};
   if (board.singleLetters) {
     Walk<PackedTrie<Bits, Packed>, true>{trie, board, out, length, maxSteps}.Start(maxSteps);
@@ -330,9 +343,10 @@ template <class Bits>
 void SolvePacked(const EngineState& state, int minLength, SolutionState& out,
                  std::uint64_t maxSteps) {
   if (state.wideNodes != nullptr) {
-    solveWith<Bits>(state.wideNodes, out.wideBoard, minLength, out, maxSteps);
+    solveWith<Bits>(state.wideNodes, state.lexicon->nodeCount, out.wideBoard, minLength, out,
+                    maxSteps);
   } else {
-    solveWith<Bits>(state.nodes, out.board, minLength, out, maxSteps);
+    solveWith<Bits>(state.nodes, state.lexicon->nodeCount, out.board, minLength, out, maxSteps);
   }
 }
 

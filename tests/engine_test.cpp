@@ -527,6 +527,30 @@ TEST_F(EngineTest, CopiesAndMovesKeepWhatTheOriginalHeld) {
   }
 }
 
+// One solution handed in turn to engines over tries of different sizes and
+// kinds: a word the last search found, and marked as seen, must not be taken
+// for one this search has already reported, nor may a larger trie's nodes
+// fall outside what the last one needed.
+TEST_F(EngineTest, OneSolutionServesEnginesOfDifferentTries) {
+  Dictionary few;
+  for (const char* word : {"tea", "tear", "eat", "ate", "rate", "tare", "teas", "seat"}) {
+    few.AddWord(word);
+  }
+  const Engine small(few, 3, Engine::Trie::Packed);
+  const Engine large(*words, 3, Engine::Trie::Packed);
+  const Engine direct(*words, 3, Engine::Trie::Direct);
+  const Engine* const order[] = {&large, &small, &large, &direct, &small, &direct, &large};
+  const Board board(3, 3, {"t", "e", "a", "r", "s", "t", "e", "a", "r"});
+  Solution shared;
+  for (const Engine* engine : order) {
+    engine->Solve(board, shared);
+    Solution fresh;
+    engine->Solve(board, fresh);
+    ASSERT_EQ(answerOf(shared), answerOf(fresh)) << (engine == &small ? "small" : "large");
+    ASSERT_GT(fresh.Count(), 0);
+  }
+}
+
 // Boards on which the walk follows every path, or nearly: the budget stops
 // it, the solution says so, what it found so far is real, and the next
 // search on the same solution starts afresh.
