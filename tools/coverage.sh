@@ -12,5 +12,8 @@ excluded='BatchTest\.EveryJobCountGivesWhatEachBoardGivesAlone'
 # Runs its programs under a file-size limit, which leaves them no room to
 # write their counts.
 excluded+='|HostileInputTest\.FilesThatMayNotGrowAreReported'
+# Their address-space limits are sized for the optimised program; the
+# unoptimised, instrumented one does not even load in the smallest.
+excluded+='|ServeMemoryLimitTest\.'
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E "$excluded"
 gcovr --root . --object-directory "$build" --filter 'include/' --filter 'lib/' --filter 'programs/' --txt
