@@ -111,20 +111,6 @@ bool parseWhole(const std::string& text, std::size_t& value) {
   return true;
 }
 
-// Decimal digits only, so that "-1" or a number past the top is refused
-// rather than taken for another seed.
-bool parseSeed(const std::string& text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
-
 bool parseShard(const std::string& text, Shard& shard) {
   const std::size_t slash = text.find('/');
   return slash != std::string::npos && parseWhole(text.substr(0, slash), shard.index) &&
@@ -635,11 +621,9 @@ int RunBest(int argc, char** argv) {
     options.minLength = dictionaryOptions.minLength;
     options.secondsGiven = secondsOption->count() > 0;
     options.stopGiven = stableOption->count() > 0 || boardsOption->count() > 0;
-    if (seedOption->count() > 0 && !parseSeed(seedText, seed)) {
-      throw CliError{STATUS_USAGE, "--seed " + grilex::Escaped(seedText) +
-                                       ": expected a whole number from 0 to 18446744073709551615"};
-    }
-    if (seedOption->count() == 0) {
+    if (seedOption->count() > 0) {
+      seed = ParseSeed(seedText);
+    } else {
       std::random_device device;
       seed = (std::uint64_t{device()} << 32) ^ device();
       if (options.resume.empty()) std::cerr << "grilex: seed " << seed << '\n';

@@ -580,6 +580,22 @@ grilex::Board ParseBoard(const std::string& text, const BoardOptions& options) {
   return makeBoard(rowCount, colCount, std::move(cells));
 }
 
+std::uint64_t ParseSeed(const std::string& text) {
+  const auto bad = [&text] {
+    return CliError{STATUS_USAGE, "--seed " + grilex::Escaped(text) +
+                                      ": expected a whole number from 0 to 18446744073709551615"};
+  };
+  if (text.empty() || text.size() > 20) throw bad();
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') throw bad();
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) throw bad();
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 BoardShape ParseSize(const std::string& size) { return parseSize(size); }
 
 void ResolveSize(BoardOptions& options) {

@@ -94,6 +94,11 @@ struct BoardShape {
 // STATUS_USAGE when it is not ROWSxCOLUMNS of at most 64 cells.
 BoardShape ParseSize(const std::string& size);
 
+// A --seed value: 0 to 2^64 - 1 in decimal digits only, so that "-1" or a
+// number past the top is an error rather than some other seed. Throws
+// CliError with STATUS_USAGE otherwise.
+std::uint64_t ParseSeed(const std::string& text);
+
 // A check of an option's value: a whole number from `lowest` to `highest` in
 // decimal digits only, so that "-1", "1e3" or a number past the top is
 // refused as "'VALUE' is not a whole number from LOWEST to HIGHEST" rather

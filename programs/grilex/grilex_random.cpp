@@ -25,24 +25,6 @@ namespace {
 // count, and a bound on the time spent on an unreachable one.
 constexpr long long kMaxDraws = 1000000;
 
-// A seed from 0 to 2^64 - 1, in decimal digits only, so that "-1" or a number
-// past the top is an error rather than some other seed.
-std::uint64_t parseSeed(const std::string& text) {
-  const auto bad = [&text] {
-    return CliError{STATUS_USAGE, "--seed " + grilex::Escaped(text) +
-                                      ": expected a whole number from 0 to 18446744073709551615"};
-  };
-  if (text.empty() || text.size() > 20) throw bad();
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') throw bad();
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) throw bad();
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 }  // namespace
 
 int RunRandom(int argc, char** argv) {
@@ -80,7 +62,7 @@ int RunRandom(int argc, char** argv) {
     const BoardShape shape = ParseSize(size);
     std::uint64_t seed = 0;
     if (seedOption->count() > 0) {
-      seed = parseSeed(seedText);
+      seed = ParseSeed(seedText);
     } else {
       std::random_device device;
       seed = (std::uint64_t{device()} << 32) ^ device();
