@@ -408,8 +408,7 @@ void Bounder::note(std::uint32_t node, int points) {
   marks[node] |= mark;
 }
 
-long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& stop,
-                              long long enough) {
+void Bounder::start(const Sets& cellSets, const std::atomic<bool>& stop) {
   if (++stamp == 0) {
     std::fill(seen.begin(), seen.end(), 0);
     stamp = 1;
@@ -419,6 +418,11 @@ long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& sto
   distinct = 0;
   interrupted = false;
   touched.clear();
+}
+
+long long Bounder::UpperBound(const Sets& cellSets, const std::atomic<bool>& stop,
+                              long long enough) {
+  start(cellSets, stop);
   mark = 1;
   long long paths = 0;
   for (int cell = 0; cell < shape.cells; ++cell) {
@@ -456,15 +460,7 @@ long long Bounder::walk(int cell, std::uint32_t node, std::uint64_t used) {
 
 bool Bounder::ChildBounds(const Sets& cellSets, int splitCell, const std::atomic<bool>& stop,
                           std::vector<long long>& bounds) {
-  if (++stamp == 0) {
-    std::fill(seen.begin(), seen.end(), 0);
-    stamp = 1;
-  }
-  sets = cellSets.data();
-  stopFlag = &stop;
-  distinct = 0;
-  interrupted = false;
-  touched.clear();
+  start(cellSets, stop);
   split = splitCell;
   splitCount = static_cast<std::size_t>(countBits(sets[split]));
   frames.assign(2 * (static_cast<std::size_t>(shape.cells) + 1) * splitCount, 0);

@@ -137,6 +137,9 @@ class Bounder {
                    std::vector<long long>& bounds);
 
  private:
+  // Readies a walk over the class `sets`: a fresh stamp for the words seen,
+  // nothing counted or touched yet.
+  void start(const Sets& sets, const std::atomic<bool>& stop);
   // True when the walk is to stop.
   bool tick();
   // Counts the word at `node` towards the classes of `mark`.
