@@ -136,13 +136,15 @@ struct PackedTrie {
   // child node of each that fits, and keeps the neighbour only when that node
   // ends a word long enough to count or goes on with a letter next to it, so
   // that a visit that would end at once is never made. `wordBit` is kWordBit
-  // when a word one letter longer counts, else 0.
+  // when a word one letter longer counts, else 0. Sets bit k of `onward`
+  // when the node of neighbour k goes on with a letter next to it.
   unsigned ExpandByLetter(Ref node, const Tables& board, int cell, std::uint64_t used,
-                          std::uint32_t wordBit, Ref* kids) const {
+                          std::uint32_t wordBit, Ref* kids, unsigned& onward) const {
     const Packed here = nodes[node];
     const Mask* letters = board.wayLetters[cell];
     const std::uint8_t* next = board.neighbours[cell];
     unsigned viable = 0;
+    unsigned goesOn = 0;
     for (unsigned left = continuingWays(letters, here.mask); left != 0; left &= left - 1) {
       const int k = LowestBit(left);
       const Ref kid = here.first + Bits::Count(here.mask & (letters[k] - 1));
@@ -151,15 +153,18 @@ struct PackedTrie {
       // Worked out without a branch: either test comes out true or false
       // at random.
       const auto free = static_cast<unsigned>(((used >> neighbour) & 1U) ^ 1U);
+      const Mask kidMask = nodes[kid].mask;
+      const unsigned goes = (kidMask & board.neighbourLetters[neighbour]) != 0 ? 1U : 0U;
       unsigned alive = 0;
       if constexpr (kWide) {
-        alive = ((nodes[kid].mask & board.neighbourLetters[neighbour]) != 0 ? 1U : 0U) |
-                (wordBit != 0 ? nodes[kid].word : 0U);
+        alive = goes | (wordBit != 0 ? nodes[kid].word : 0U);
       } else {
-        alive = (nodes[kid].mask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
+        alive = (kidMask & (wordBit | board.neighbourLetters[neighbour])) != 0 ? 1U : 0U;
       }
       viable |= (free & alive) << k;
+      goesOn |= goes << k;
     }
+    onward = goesOn;
     return viable;
   }
 };
@@ -225,15 +230,30 @@ struct Walk {
     unsigned viable = 0;
     if constexpr (kSingle) {
       const std::uint32_t wordBit = length + 1 >= minLength ? kWordBit : 0;
-      viable = trie.ExpandByLetter(node, board, cell, used, wordBit, kids);
+      unsigned onward = 0;
+      viable = trie.ExpandByLetter(node, board, cell, used, wordBit, kids, onward);
+      // A neighbour whose node goes on with none of its neighbours' letters
+      // is there for its word alone, recorded here without a visit of its
+      // own.
+      const std::uint8_t* next = board.neighbours[cell];
+      while (viable != 0) {
+        const int k = LowestBit(viable);
+        viable &= viable - 1;
+        if (((onward >> k) & 1U) != 0) {
+          Enter(next[k], kids[k], length, depth + 1, used);
+        } else {
+          path[depth + 1] = next[k];
+          record(View::Key(kids[k]), length + 1, depth + 2);
+        }
+      }
     } else {
       viable = trie.Expand(node, board, cell, used, kids);
-    }
-    const std::uint8_t* next = board.neighbours[cell];
-    while (viable != 0) {
-      const int k = LowestBit(viable);
-      viable &= viable - 1;
-      Enter(next[k], kids[k], length, depth + 1, used);
+      const std::uint8_t* next = board.neighbours[cell];
+      while (viable != 0) {
+        const int k = LowestBit(viable);
+        viable &= viable - 1;
+        Enter(next[k], kids[k], length, depth + 1, used);
+      }
     }
   }
 
@@ -268,14 +288,22 @@ struct Walk {
     } else {
       word = spellLetters(word, steps);
     }
-    const auto bytes = static_cast<std::size_t>(word - start);
-    Entry entry;
+    Commit(key, static_cast<std::size_t>(word - start), steps, length);
+  }
+
+  // Adds the word of trie node `key`, whose `bytes` of text and `steps`
+  // cells of path have been written past the used ones, of `length`
+  // letters.
+  void Commit(std::uint64_t key, std::size_t bytes, std::size_t steps, std::size_t length) {
+    // Filled in place: an entry built apart and then copied would be read
+    // back whole just after its fields were stored one by one, which waits
+    // for the stores.
+    Entry& entry = out.entries.emplace_back();
     entry.node = key;
     entry.wordOffset = static_cast<std::uint32_t>(out.textUsed);
     entry.wordLength = static_cast<std::uint32_t>(bytes);
     entry.pathOffset = static_cast<std::uint32_t>(out.pathsUsed);
-    entry.pathLength = static_cast<std::uint8_t>(pathLength);
-    out.entries.push_back(entry);
+    entry.pathLength = static_cast<std::uint8_t>(steps);
     // Marked once the entry is in, so that Reset finds every bit set.
     if constexpr (View::kNumbered) out.seenNodes[key >> 6] |= std::uint64_t{1} << (key & 63);
     out.textUsed += bytes;
