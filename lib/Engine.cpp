@@ -347,6 +347,9 @@ Engine::Engine(const Lexicon& lexicon, int minimumLength)
 #if defined(GRILEX_POPCOUNT_SEARCH)
   state->popcount = static_cast<bool>(__builtin_cpu_supports("popcnt"));
 #endif
+#if defined(GRILEX_AVX2_SEARCH)
+  state->avx2 = state->popcount && static_cast<bool>(__builtin_cpu_supports("avx2"));
+#endif
   state->lexicon = lexicon.state;
   state->nodes = lexicon.state->nodes;
   state->wideNodes = lexicon.state->wideNodes;
@@ -364,6 +367,7 @@ void Engine::Solve(const Board& board, Solution& solution, std::uint64_t maxStep
     } else {
       out.board.Build(board, alphabet);
     }
+    if (packed->avx2 && detail::SolvePackedAvx2(*packed, minLength, out, maxSteps)) return;
     if (packed->popcount) {
       detail::SolvePackedPopcount(*packed, minLength, out, maxSteps);
     } else {

@@ -47,6 +47,8 @@ struct EngineState {
   const PackedNode* nodes = nullptr;
   const WideNode* wideNodes = nullptr;
   bool popcount = false;
+  // True when it also has 256-bit vectors (AVX2).
+  bool avx2 = false;
 };
 
 // What the search reads of a board, worked out at the start of each search;
@@ -135,6 +137,13 @@ struct SolutionState {
 // instruction; called only when `state.popcount` says this one does.
 void SolvePackedPopcount(const EngineState& state, int minLength, SolutionState& out,
                          std::uint64_t maxSteps);
+
+// The packed search of a board of one letter a cell in a narrow trie for
+// processors with AVX2, whose tables are in `out.board`; called only when
+// `state.avx2` says this one has it. False, having found nothing, for any
+// other board or trie, and for a board whose search takes many steps.
+bool SolvePackedAvx2(const EngineState& state, int minLength, SolutionState& out,
+                     std::uint64_t maxSteps);
 
 }  // namespace grilex::detail
 
