@@ -551,6 +551,83 @@ TEST_F(EngineTest, OneSolutionServesEnginesOfDifferentTries) {
   }
 }
 
+// Boards of one letter a cell, which a processor with 256-bit vectors
+// searches by several walks taking turns and which the others search by
+// recursion (the Portable and Popcount builds of this test): the words,
+// paths, points and the budget that suffices are those of the direct search,
+// board after board through one solution, whatever the board asks of the
+// walks: long paths, cells past the 32nd, letters outside the list, holes,
+// many words at once, searches too long for the walks to take on.
+TEST(EngineSearch, BoardsOfOneLetterACellMatchTheDirectSearch) {
+  const std::string alphabet = "abcdefghijklmnopqrst";
+  std::string es;
+  for (int i = 0; i < 64; ++i) es += i % 2 == 0 ? 'e' : 's';
+  const auto cellsOf = [](const std::string& letters) {
+    std::vector<std::string> cells;
+    for (const char letter : letters)
+      cells.emplace_back(letter == '.' ? "" : std::string(1, letter));
+    return cells;
+  };
+  const auto holes = [](const std::string& letters) {
+    std::uint64_t blocked = 0;
+    for (std::size_t cell = 0; cell < letters.size(); ++cell) {
+      if (letters[cell] == '.') blocked |= std::uint64_t{1} << cell;
+    }
+    return blocked;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int rows;
+    int cols;
+    std::string letters;
+  } cases[] = {
+      {"a path of 20 cells", {alphabet, alphabet.substr(0, 17), "tsr", "a"}, 1, 20, alphabet},
+      {"a snake of 25 cells",
+       {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopq", "yxw"},
+       5,
+       5,
+       "abcdejihgfklmnotsrqpuvwxy"},
+      {"cells past the 32nd", {"se", "ses", "eses", "seses"}, 8, 8, es},
+      {"letters outside the list", {"ab", "ba", "abc"}, 3, 3, "abzczazyb"},
+      {"holes", {"ab", "aba", "bab", "abab"}, 4, 4, "ab.b.aba.bab.aba"},
+      {"many words at each step",
+       {"e", "ee", "eee", "eeee", "eeeee", "eeeeee", "eeeeeee", "eeeeeeee"},
+       3,
+       3,
+       "eeeeeeeee"},
+      {"too long for the walks", {std::string(6, 'e'), "ee"}, 3, 4, std::string(12, 'e')},
+      {"a small board after it", {"ab", "ba"}, 1, 2, "ab"},
+  };
+  Solution packedSolution;
+  Solution directSolution;
+  Solution cut;
+  for (const Case& c : cases) {
+    Dictionary dictionary;
+    for (const std::string& word : c.words) dictionary.AddWord(word);
+    const Board board(c.rows, c.cols, cellsOf(c.letters), holes(c.letters));
+    for (const int minLength : {1, 3, 18}) {
+      SCOPED_TRACE(std::string(c.name) + ", minimum " + std::to_string(minLength));
+      const Engine packed(dictionary, minLength, Engine::Trie::Packed);
+      const Engine direct(dictionary, minLength, Engine::Trie::Direct);
+      packed.Solve(board, packedSolution);
+      direct.Solve(board, directSolution);
+      const Answer answer = answerOf(packedSolution);
+      Answer expected = answerOf(directSolution);
+      ASSERT_FALSE(answer.stopped);
+      EXPECT_LE(answer.steps, expected.steps);
+      expected.steps = answer.steps;
+      EXPECT_EQ(answer, expected);
+      packed.Solve(board, cut, answer.steps);
+      EXPECT_EQ(answerOf(cut), answer);
+      if (answer.steps == 0) continue;
+      packed.Solve(board, cut, answer.steps - 1);
+      EXPECT_TRUE(cut.Stopped());
+      EXPECT_EQ(cut.Steps(), answer.steps - 1);
+    }
+  }
+}
+
 // Boards on which the walk follows every path, or nearly: the budget stops
 // it, the solution says so, what it found so far is real, and the next
 // search on the same solution starts afresh.
