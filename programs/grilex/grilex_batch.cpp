@@ -158,12 +158,6 @@ struct alignas(64) Worker {
   PlainBoard plain;
 };
 
-void appendNumber(std::string& out, long long value) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end.ptr);
-}
-
 std::string fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -248,10 +242,7 @@ int RunBatch(int argc, char** argv) {
         if (json) {
           worker.order.resize(static_cast<std::size_t>(solution.Count()));
           std::iota(worker.order.begin(), worker.order.end(), 0);
-          nlohmann::ordered_json object = {{"line", number}};
-          object.update(SolutionJson(board, loaded.file, solution, worker.order));
-          result.out +=
-              object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+          AppendSolutionJson(result.out, board, loaded.file, solution, worker.order, number);
         } else {
           if (plain) {
             AppendPlainNotation(worker.plain, result.out);
@@ -259,9 +250,9 @@ int RunBatch(int argc, char** argv) {
             result.out += BoardNotation(board);
           }
           result.out += '\t';
-          appendNumber(result.out, solution.Count());
+          AppendNumber(result.out, solution.Count());
           result.out += '\t';
-          appendNumber(result.out, solution.TotalPoints());
+          AppendNumber(result.out, solution.TotalPoints());
         }
         result.out += '\n';
       };

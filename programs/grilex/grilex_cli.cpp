@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <streambuf>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -652,27 +654,89 @@ nlohmann::ordered_json BoardJson(const grilex::Board& board) {
   return cells;
 }
 
-nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
-                                    const grilex::Solution& solution,
-                                    const std::vector<int>& order) {
-  using Json = nlohmann::ordered_json;
-  Json list = Json::array();
-  for (const int i : order) {
-    Json path = Json::array();
-    for (int step = 0; step < solution.PathLength(i); ++step) {
-      const int cell = solution.PathCell(i, step);
-      path.push_back({cell / board.Cols(), cell % board.Cols()});
-    }
-    list.push_back(
-        {{"word", std::string(solution.Word(i))}, {"points", solution.Points(i)}, {"path", path}});
+void AppendNumber(std::string& out, long long value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end.ptr);
+}
+
+namespace {
+
+// `text` as a JSON string. Printable ASCII but the quote and the backslash
+// is written as it is; anything else goes through nlohmann, whose escapes
+// and replacement of invalid UTF-8 it then keeps.
+void appendJsonString(std::string& out, std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
   }
-  return {{"rows", board.Rows()},
-          {"cols", board.Cols()},
-          {"board", BoardJson(board)},
-          {"dictionary", dictionary},
-          {"words", list},
-          {"count", solution.Count()},
-          {"points", solution.TotalPoints()}};
+  out += nlohmann::ordered_json(std::string(text))
+             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void AppendSolutionJson(std::string& out, const grilex::Board& board, const std::string& dictionary,
+                        const grilex::Solution& solution, const std::vector<int>& order,
+                        long long line) {
+  out += '{';
+  if (line > 0) {
+    out += "\"line\":";
+    AppendNumber(out, line);
+    out += ',';
+  }
+  out += "\"rows\":";
+  AppendNumber(out, board.Rows());
+  out += ",\"cols\":";
+  AppendNumber(out, board.Cols());
+  out += ",\"board\":[";
+  for (int row = 0; row < board.Rows(); ++row) {
+    if (row > 0) out += ',';
+    out += '[';
+    for (int col = 0; col < board.Cols(); ++col) {
+      if (col > 0) out += ',';
+      if (board.Blocked(row, col)) {
+        out += "null";
+      } else {
+        appendJsonString(out, board.Cell(row, col));
+      }
+    }
+    out += ']';
+  }
+  out += "],\"dictionary\":";
+  appendJsonString(out, dictionary);
+  out += ",\"words\":[";
+  bool first = true;
+  for (const int i : order) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"word\":";
+    appendJsonString(out, solution.Word(i));
+    out += ",\"points\":";
+    AppendNumber(out, solution.Points(i));
+    out += ",\"path\":[";
+    for (int step = 0; step < solution.PathLength(i); ++step) {
+      if (step > 0) out += ',';
+      const int cell = solution.PathCell(i, step);
+      out += '[';
+      AppendNumber(out, cell / board.Cols());
+      out += ',';
+      AppendNumber(out, cell % board.Cols());
+      out += ']';
+    }
+    out += "]}";
+  }
+  out += "],\"count\":";
+  AppendNumber(out, solution.Count());
+  out += ",\"points\":";
+  AppendNumber(out, solution.TotalPoints());
+  out += '}';
 }
 
 grilex::Board ReadBoard(TokenReader& in, std::ostream& prompts, const BoardOptions& options,

@@ -201,13 +201,20 @@ std::string BoardNotation(const grilex::Board& board);
 // a blocked cell.
 nlohmann::ordered_json BoardJson(const grilex::Board& board);
 
-// The result of one search: "rows", "cols", "board" as an array of rows of
-// cell strings, null for a blocked cell, "dictionary", "words" as {"word", "points", "path"}
-// objects, the path as [row, column] pairs from 0, taken in the order of `order` (indices into
-// `solution`), then "count" and "points".
-nlohmann::ordered_json SolutionJson(const grilex::Board& board, const std::string& dictionary,
-                                    const grilex::Solution& solution,
-                                    const std::vector<int>& order);
+// Appends the result of one search to `out` as one JSON object without
+// spaces: "line" first when `line` is above 0, then "rows", "cols", "board"
+// as an array of rows of cell strings, null for a blocked cell,
+// "dictionary", "words" as {"word", "points", "path"} objects, the path as
+// [row, column] pairs from 0, taken in the order of `order` (indices into
+// `solution`), then "count" and "points". Written straight as text, the
+// bytes nlohmann's compact dump of such an object gives (invalid UTF-8
+// replaced), at a fraction of the cost for a batch of many boards.
+void AppendSolutionJson(std::string& out, const grilex::Board& board, const std::string& dictionary,
+                        const grilex::Solution& solution, const std::vector<int>& order,
+                        long long line = 0);
+
+// `value` in decimal, appended to `out`.
+void AppendNumber(std::string& out, long long value);
 
 // Reads whitespace-separated tokens (space, tab, line feed, carriage return,
 // vertical tab, form feed) from a stream buffer in blocks of what it holds

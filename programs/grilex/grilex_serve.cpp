@@ -205,7 +205,10 @@ class Api {
     search(engine, board, solution);
     std::vector<int> order(static_cast<std::size_t>(solution.Count()));
     std::iota(order.begin(), order.end(), 0);
-    sendJson(response, SolutionJson(board, served.loaded.file, solution, order));
+    std::string text;
+    AppendSolutionJson(text, board, served.loaded.file, solution, order);
+    response.status = 200;
+    response.set_content(text, "application/json; charset=utf-8");
   }
 
   void Check(const httplib::Request& request, httplib::Response& response) const {

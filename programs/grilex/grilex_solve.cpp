@@ -3,7 +3,6 @@
 // Basic_Grilex_Solver.
 #include <algorithm>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -240,11 +239,12 @@ int runSolve(int argc, char** argv, const std::string& nearest) {
           case Format::List:
             for (const int i : words) out << solution.Word(i) << '\n';
             break;
-          case Format::Json:
-            out << SolutionJson(board, loaded.file, solution, words)
-                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                << '\n';
+          case Format::Json: {
+            std::string text;
+            AppendSolutionJson(text, board, loaded.file, solution, words);
+            out << text << '\n';
             break;
+          }
           default:
             writeText(out, DictionaryLine(dictionaryOptions, loaded.file), board, solution, words,
                       order);
