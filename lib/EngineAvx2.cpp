@@ -1,5 +1,5 @@
-// The packed search of a board of one letter a cell in a narrow trie, built
-// for processors with 256-bit vectors (AVX2): the build turns them on for
+// The packed search of a board of one letter a cell, built for processors
+// with 256-bit vectors (AVX2): the build turns them on for
 // this file alone, and the engine calls in only after asking the processor
 // for them.
 //
@@ -42,7 +42,8 @@ struct HardwareBits {
   }
 };
 
-using View = PackedTrie<HardwareBits, PackedNode>;
+template <class Packed>
+using View = PackedTrie<HardwareBits, Packed>;
 
 // For each set of lanes, the lanes in it from the highest down, so that a
 // shuffle by them packs those lanes together with the lowest last.
@@ -61,16 +62,95 @@ struct LaneOrder {
 
 constexpr LaneOrder kLaneOrder;
 
-// The set bits of each 32-bit lane of `bits`.
-__m256i countLaneBits(__m256i bits) {
+// The set bits of each byte of `bits`.
+__m256i countByteBits(__m256i bits) {
   const __m256i nibbleBits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
                                               1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
   const __m256i low = _mm256_set1_epi8(0x0F);
-  const __m256i perByte = _mm256_add_epi8(
+  return _mm256_add_epi8(
       _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(bits, low)),
       _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(_mm256_srli_epi32(bits, 4), low)));
-  return _mm256_madd_epi16(_mm256_maddubs_epi16(perByte, _mm256_set1_epi8(1)),
+}
+
+// The set bits of each 32-bit lane of `bits`.
+__m256i countLaneBits(__m256i bits) {
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(countByteBits(bits), _mm256_set1_epi8(1)),
                            _mm256_set1_epi16(1));
+}
+
+// The eight neighbours of a cell as a node's children: the child node of
+// each neighbour whose letter fits, in 32-bit lanes, and bit k set for
+// neighbour k when its letter fits and its node ends a word long enough
+// (when `wordCounts`) or goes on with a letter of that neighbour's
+// neighbours, whether or not the neighbour is on the path. Only the lanes
+// whose letter fits read their child, which for the others could lie past
+// the last node.
+struct Lanes {
+  __m256i kids;
+  unsigned alive;
+};
+
+Lanes lanesOf(const PackedNode* nodes, const PackedNode& here, std::uint32_t children,
+              const std::uint32_t* letters, const std::uint32_t* onward, bool wordCounts) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>(children));
+  const __m256i letter = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters));
+  const __m256i fits = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_and_si256(mask, letter), zero),
+                                        _mm256_set1_epi32(-1));
+  const __m256i rank =
+      countLaneBits(_mm256_and_si256(mask, _mm256_sub_epi32(letter, _mm256_set1_epi32(1))));
+  const __m256i kids = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(here.first)), rank);
+  const __m256i kidMasks =
+      _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(nodes), kids, fits, 8);
+  const auto wordBit = static_cast<int>(wordCounts ? kWordBit : 0U);
+  const __m256i onwardOrWord = _mm256_or_si256(
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(onward)), _mm256_set1_epi32(wordBit));
+  // A lane that does not fit read no mask, so that it is dead too.
+  const __m256i dead = _mm256_cmpeq_epi32(_mm256_and_si256(kidMasks, onwardOrWord), zero);
+  return {kids, ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(dead))) & 0xFFU};
+}
+
+// The same for a wide node, in 64-bit lanes four at a time.
+Lanes lanesOf(const WideNode* nodes, const WideNode& here, std::uint64_t children,
+              const std::uint64_t* letters, const std::uint64_t* onward, bool wordCounts) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(children));
+  const __m256i first = _mm256_set1_epi64x(here.first);
+  const auto* const masks = reinterpret_cast<const long long*>(nodes);
+  // Each node's word flag, 12 bytes in.
+  const auto* const ends = reinterpret_cast<const int*>(nodes) + 3;
+  __m256i kids[2];
+  unsigned alive = 0;
+  for (std::ptrdiff_t half = 0; half < 2; ++half) {
+    const __m256i letter = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(letters + 4 * half));
+    const __m256i fits = _mm256_xor_si256(_mm256_cmpeq_epi64(_mm256_and_si256(mask, letter), zero),
+                                          _mm256_set1_epi64x(-1));
+    const __m256i below = _mm256_and_si256(mask, _mm256_sub_epi64(letter, _mm256_set1_epi64x(1)));
+    kids[half] = _mm256_add_epi64(first, _mm256_sad_epu8(countByteBits(below), zero));
+    // Nodes are 16 bytes: the mask is 8-byte word 2 × kid, the flag 4-byte
+    // word 4 × kid past `ends`.
+    const __m256i kidMasks =
+        _mm256_mask_i64gather_epi64(zero, masks, _mm256_slli_epi64(kids[half], 1), fits, 8);
+    const __m128i fitsHalf = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(fits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i kidEnds = _mm256_mask_i64gather_epi32(
+        _mm_setzero_si128(), ends, _mm256_slli_epi64(kids[half], 2), fitsHalf, 4);
+    const __m256i stops = _mm256_cmpeq_epi64(
+        _mm256_and_si256(kidMasks,
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(onward + 4 * half))),
+        zero);
+    const unsigned goesOn =
+        ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(stops))) & 0xFU;
+    const unsigned ending = ~static_cast<unsigned>(_mm_movemask_ps(
+                                _mm_castsi128_ps(_mm_cmpeq_epi32(kidEnds, _mm_setzero_si128())))) &
+                            0xFU;
+    alive |= (goesOn | (wordCounts ? ending : 0U)) << (4 * half);
+  }
+  // The kid numbers fit in 32 bits: the low half of each 64-bit lane.
+  const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  return {_mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(kids[0], low),
+                                    _mm256_permutevar8x32_epi32(kids[1], low), 0x20),
+          alive};
 }
 
 // The walks that take turns: enough to keep the processor busy while each
@@ -128,15 +208,18 @@ struct Walker {
 // The search of `walk.board` by kWalks walkers taking turns; false, having
 // recorded nothing, when it would take more than `walk.stepsLeft` steps or
 // its notes more than kMostNotes bytes a walk.
-bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
-  const BoardTables<std::uint32_t>& board = walk.board;
-  const PackedNode* const nodes = walk.trie.nodes;
+template <class Packed>
+bool searchByTurns(Walk<View<Packed>, true>& walk, Walker* walkers) {
+  using Trie = View<Packed>;
+  using Mask = typename Trie::Mask;
+  const auto& board = walk.board;
+  const Packed* const nodes = walk.trie.nodes;
   int starts[MAX_CELLS];
-  View::Ref startNodes[MAX_CELLS];
+  typename Trie::Ref startNodes[MAX_CELLS];
   int startCount = 0;
   for (int cell = 0; cell < board.cellCount; ++cell) {
     if (((board.blocked >> cell) & 1U) != 0) continue;
-    View::Ref node = View::Root();
+    typename Trie::Ref node = Trie::Root();
     if (board.firstLetter[cell] == kDeadCell || !walk.trie.Step(node, board.firstLetter[cell])) {
       continue;
     }
@@ -175,16 +258,13 @@ bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
   }
 
   // The letters each neighbour's neighbours hold, neighbour by neighbour.
-  alignas(32) std::uint32_t onwardLetters[MAX_CELLS][8];
+  alignas(32) Mask onwardLetters[MAX_CELLS][8];
   for (int cell = 0; cell < board.cellCount; ++cell) {
     for (int k = 0; k < 8; ++k)
       onwardLetters[cell][k] = board.neighbourLetters[board.neighbours[cell][k]];
   }
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi32(1);
-  const __m256i ones = _mm256_set1_epi32(-1);
   const __m256i thirtyTwo = _mm256_set1_epi32(32);
-  const auto* const masks = reinterpret_cast<const int*>(nodes);
   const auto minLength = static_cast<unsigned>(walk.minLength);
   std::uint64_t stepsLeft = walk.stepsLeft;
   bool over = false;
@@ -198,9 +278,10 @@ bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
     const std::uint32_t node = walker.kids[top];
     const int cell = walker.cells[top];
     const int depth = walker.depths[top];
-    const PackedNode here = nodes[node];
+    const Packed here = nodes[node];
     const auto length = static_cast<unsigned>(depth) + 1;
-    const unsigned word = (here.mask >> 31) & static_cast<unsigned>(length >= minLength);
+    const unsigned word =
+        static_cast<unsigned>(EndsWord(here)) & static_cast<unsigned>(length >= minLength);
     std::uint8_t* const note = walker.notes.data() + walker.notesUsed;
     note[0] = static_cast<std::uint8_t>(length);
     // The path is read before this cell is written into it, since a read
@@ -215,33 +296,18 @@ bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
 
     const std::uint64_t used = walker.usedAbove[depth] | std::uint64_t{1} << cell;
     walker.usedAbove[depth + 1] = used;
-    const std::uint32_t children = here.mask & kLetterBits;
+    const Mask children = ChildBits(here);
     // A step, as the recursion counts them: a cell some neighbour's letter
     // goes on from.
     const auto goes = static_cast<unsigned>((children & board.neighbourLetters[cell]) != 0);
     const auto can = static_cast<unsigned>(stepsLeft != 0);
     over = over || goes > can;
     stepsLeft -= goes & can;
-    const std::uint32_t wordBit = static_cast<std::uint32_t>(length + 1 >= minLength) << 31;
-
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(children));
-    const __m256i letters =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(board.wayLetters[cell]));
-    const __m256i misfit = _mm256_cmpeq_epi32(_mm256_and_si256(mask, letters), zero);
-    const __m256i rank = countLaneBits(_mm256_and_si256(mask, _mm256_sub_epi32(letters, one)));
-    // Only the lanes whose letter fits read their child, which for the
-    // others could lie past the last node.
-    const __m256i kid = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(here.first)), rank);
-    const __m256i kidMasks =
-        _mm256_mask_i32gather_epi32(zero, masks, kid, _mm256_xor_si256(misfit, ones), 8);
+    const Lanes lanes = lanesOf(nodes, here, children, board.wayLetters[cell], onwardLetters[cell],
+                                length + 1 >= minLength);
     const __m128i nextBytes =
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(board.neighbours[cell]));
     const __m256i next = _mm256_cvtepu8_epi32(nextBytes);
-    const __m256i onward = _mm256_load_si256(reinterpret_cast<const __m256i*>(onwardLetters[cell]));
-    const __m256i dead = _mm256_cmpeq_epi32(
-        _mm256_and_si256(kidMasks,
-                         _mm256_or_si256(onward, _mm256_set1_epi32(static_cast<int>(wordBit)))),
-        zero);
     // Each lane's bit of the path: shifts of 32 or more give 0, so that one
     // of the two halves' shifts finds it.
     const __m256i onPath = _mm256_and_si256(
@@ -251,15 +317,14 @@ bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
             _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(used >> 32)),
                               _mm256_sub_epi32(next, thirtyTwo))),
         one);
-    const __m256i skip =
-        _mm256_or_si256(_mm256_or_si256(misfit, dead), _mm256_cmpeq_epi32(onPath, one));
+    const auto taken = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(onPath, one))));
     // A cell that does not go on, or goes on past the budget, puts back none.
-    const unsigned keep = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(skip))) &
-                          (0U - (goes & can)) & 0xFFU;
+    const unsigned keep = lanes.alive & ~taken & (0U - (goes & can)) & 0xFFU;
 
     const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLaneOrder.lanes[keep]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(walker.kids + top),
-                        _mm256_permutevar8x32_epi32(kid, _mm256_cvtepu8_epi32(order)));
+                        _mm256_permutevar8x32_epi32(lanes.kids, _mm256_cvtepu8_epi32(order)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(walker.cells + top),
                      _mm_shuffle_epi8(nextBytes, order));
     const std::uint64_t below = static_cast<std::uint64_t>(depth + 1) * 0x0101010101010101ULL;
@@ -318,8 +383,8 @@ bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
         continue;
       }
       // The common word: its path and letters in 16 bytes each.
-      Walk<View, true>::makeRoom(out.text, out.textUsed + 16);
-      Walk<View, true>::makeRoom(out.paths, out.pathsUsed + 16);
+      Walk<Trie, true>::makeRoom(out.text, out.textUsed + 16);
+      Walk<Trie, true>::makeRoom(out.paths, out.pathsUsed + 16);
       const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.paths[out.pathsUsed]), cells);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.text[out.textUsed]), spell(cells));
@@ -331,24 +396,36 @@ bool searchByTurns(Walk<View, true>& walk, Walker* walkers) {
 
 }  // namespace
 
+namespace {
+
+template <class Packed>
+bool solveByTurns(const Packed* nodes, const BoardTables<decltype(ChildBits(Packed{}))>& board,
+                  int minLength, SolutionState& out, std::uint64_t maxSteps) {
+  const std::uint64_t budget = std::min(maxSteps, kMostSteps);
+  Walk<View<Packed>, true> walk{View<Packed>{nodes}, board, out,
+                                static_cast<std::size_t>(minLength), budget};
+  thread_local Walker walkers[kWalks];
+  if (!searchByTurns(walk, walkers)) return false;
+  out.steps = budget - walk.stepsLeft;
+  out.stopped = false;
+  return true;
+}
+
+}  // namespace
+
 bool SolvePackedAvx2(const EngineState& state, int minLength, SolutionState& out,
                      std::uint64_t maxSteps) {
+  const bool wide = state.wideNodes != nullptr;
   // Lane indices are signed 32-bit numbers.
-  if (state.nodes == nullptr || !out.board.singleLetters ||
+  if (!(wide ? out.wideBoard.singleLetters : out.board.singleLetters) ||
       state.lexicon->nodeCount > static_cast<std::size_t>(INT_MAX)) {
     return false;
   }
   const std::size_t words = (state.lexicon->nodeCount + 63) / 64;
   if (out.seenNodes.size() < words) out.seenNodes.resize(words, 0);
   out.numberedEntries = true;
-  const std::uint64_t budget = std::min(maxSteps, kMostSteps);
-  Walk<View, true> walk{View{state.nodes}, out.board, out, static_cast<std::size_t>(minLength),
-                        budget};
-  thread_local Walker walkers[kWalks];
-  if (!searchByTurns(walk, walkers)) return false;
-  out.steps = budget - walk.stepsLeft;
-  out.stopped = false;
-  return true;
+  return wide ? solveByTurns(state.wideNodes, out.wideBoard, minLength, out, maxSteps)
+              : solveByTurns(state.nodes, out.board, minLength, out, maxSteps);
 }
 
 #else

@@ -138,10 +138,11 @@ struct SolutionState {
 void SolvePackedPopcount(const EngineState& state, int minLength, SolutionState& out,
                          std::uint64_t maxSteps);
 
-// The packed search of a board of one letter a cell in a narrow trie for
-// processors with AVX2, whose tables are in `out.board`; called only when
-// `state.avx2` says this one has it. False, having found nothing, for any
-// other board or trie, and for a board whose search takes many steps.
+// The packed search of a board of one letter a cell for processors with
+// AVX2, whose tables are in `out.board`, or `out.wideBoard` for a wide trie;
+// called only when `state.avx2` says this one has it. False, having found
+// nothing, for any other board, and for a board whose search takes many
+// steps.
 bool SolvePackedAvx2(const EngineState& state, int minLength, SolutionState& out,
                      std::uint64_t maxSteps);
 

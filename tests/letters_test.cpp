@@ -170,9 +170,11 @@ TEST(LettersTest, AnAlphabetHasAtMost64Letters) {
   }
 }
 
-// Boards of `letters` drawn from `random`, with a few cells of two letters,
-// a blocked cell and a letter outside the alphabet, and the engine's words
-// on each against the independent search of every path of up to six cells.
+// Boards of `letters` drawn from `random`, half of them with a few cells of
+// two letters (the others of one letter a cell, which a search of its own
+// may take), a blocked cell and a letter outside the alphabet, and the
+// engine's words on each against the independent search of every path of up
+// to six cells.
 void expectSearchMatches(const Lexicon& lexicon, const std::vector<std::string>& letters,
                          const std::set<std::u32string>& words, grilex::Random& random) {
   const grilex::Engine engine(lexicon, 2);
@@ -184,7 +186,7 @@ void expectSearchMatches(const Lexicon& lexicon, const std::vector<std::string>&
     grilex_test::CodePointBoard reference{side, side, {}, 0};
     for (int cell = 0; cell < count; ++cell) {
       std::string text = letters[random.Below(letters.size())];
-      if (random.Below(8) == 0) text += letters[random.Below(letters.size())];
+      if (round / 2 % 2 == 1 && random.Below(8) == 0) text += letters[random.Below(letters.size())];
       if (cell == 5 && round % 3 == 0) text = "\xe2\x84\x93";  // ℓ, in no alphabet here
       if (cell == 6 && round % 3 == 1) {
         text.clear();
