@@ -1,7 +1,6 @@
 // The packed search of a board of one letter a cell, built for processors
-// with 256-bit vectors (AVX2): the build turns them on for
-// this file alone, and the engine calls in only after asking the processor
-// for them.
+// with 256-bit vectors (AVX2): the build turns them on for this file alone,
+// and the engine calls in only after asking the processor for them.
 //
 // The recursive search spends much of its time on branches that follow the
 // letters, whose outcome cannot be foreseen: which neighbours fit, how many
