@@ -412,8 +412,13 @@ bool solveByTurns(const Packed* nodes, const BoardTables<decltype(ChildBits(Pack
 
 }  // namespace
 
+#endif
+
+// One definition for both builds, so that coverage tools that merge the two
+// objects find the function on one line.
 bool SolvePackedAvx2(const EngineState& state, int minLength, SolutionState& out,
                      std::uint64_t maxSteps) {
+#if defined(__AVX2__)
   const bool wide = state.wideNodes != nullptr;
   // Lane indices are signed 32-bit numbers.
   if (!(wide ? out.wideBoard.singleLetters : out.board.singleLetters) ||
@@ -425,16 +430,14 @@ bool SolvePackedAvx2(const EngineState& state, int minLength, SolutionState& out
   out.numberedEntries = true;
   return wide ? solveByTurns(state.wideNodes, out.wideBoard, minLength, out, maxSteps)
               : solveByTurns(state.nodes, out.board, minLength, out, maxSteps);
-}
-
 #else
-
-// Built without the vectors: the engine never calls in.
-bool SolvePackedAvx2(const EngineState& /*state*/, int /*minLength*/, SolutionState& /*out*/,
-                     std::uint64_t /*maxSteps*/) {
+  // Built without the vectors: the engine never calls in.
+  static_cast<void>(state);
+  static_cast<void>(minLength);
+  static_cast<void>(out);
+  static_cast<void>(maxSteps);
   return false;
-}
-
 #endif
+}
 
 }  // namespace grilex::detail
