@@ -439,23 +439,26 @@ long long Bounder::walk(int cell, std::uint32_t node, std::uint64_t used) {
   long long best = 0;
   const std::uint64_t free = shape.neighbours[static_cast<std::size_t>(cell)] & ~used;
   for (std::uint64_t choices = sets[cell] & here.children; choices != 0; choices &= choices - 1) {
-    const std::uint32_t child = trie.Child(node, lowest(choices));
-    const WordTrie::Node& next = trie.At(child);
-    long long value = 0;
-    if (next.points >= 0) {
-      value = next.points;
-      note(child, next.points);
-    }
-    if (next.children != 0) {
-      for (std::uint64_t around = free; around != 0; around &= around - 1) {
-        const int to = lowest(around);
-        if ((sets[to] & next.children) != 0)
-          value += walk(to, child, used | std::uint64_t{1} << to);
-      }
-    }
-    best = std::max(best, value);
+    best = std::max(best, onward(trie.Child(node, lowest(choices)), free, used));
   }
   return best;
+}
+
+// Inline: both walks call it for every child they follow.
+inline long long Bounder::onward(std::uint32_t child, std::uint64_t free, std::uint64_t used) {
+  const WordTrie::Node& next = trie.At(child);
+  long long value = 0;
+  if (next.points >= 0) {
+    value = next.points;
+    note(child, next.points);
+  }
+  if (next.children != 0) {
+    for (std::uint64_t around = free; around != 0; around &= around - 1) {
+      const int to = lowest(around);
+      if ((sets[to] & next.children) != 0) value += walk(to, child, used | std::uint64_t{1} << to);
+    }
+  }
+  return value;
 }
 
 bool Bounder::ChildBounds(const Sets& cellSets, int splitCell, const std::atomic<bool>& stop,
@@ -539,21 +542,8 @@ void Bounder::ontoSplit(std::uint32_t node, std::uint64_t used, long long* value
   for (std::uint64_t letters = sets[split]; letters != 0; letters &= letters - 1, ++k) {
     const int slot = lowest(letters);
     if ((here.children >> slot & 1U) == 0) continue;
-    const std::uint32_t child = trie.Child(node, slot);
-    const WordTrie::Node& next = trie.At(child);
-    long long sum = 0;
     mark = std::uint64_t{1} << k;
-    if (next.points >= 0) {
-      sum = next.points;
-      note(child, next.points);
-    }
-    if (next.children != 0) {
-      for (std::uint64_t around = free; around != 0; around &= around - 1) {
-        const int to = lowest(around);
-        if ((sets[to] & next.children) != 0) sum += walk(to, child, used | std::uint64_t{1} << to);
-      }
-    }
-    value[k] += sum;
+    value[k] += onward(trie.Child(node, slot), free, used);
   }
 }
 

@@ -145,6 +145,10 @@ class Bounder {
   // Counts the word at `node` towards the classes of `mark`.
   void note(std::uint32_t node, int points);
   long long walk(int cell, std::uint32_t node, std::uint64_t used);
+  // The points of the word at trie node `child`, if any, noted, plus what
+  // the walks on from it into each cell of `free` give; `used` holds the
+  // path to it.
+  long long onward(std::uint32_t child, std::uint64_t free, std::uint64_t used);
   // The walk of ChildBounds while the path has not met the split cell:
   // leaves one figure for each of its letters at frame(depth).
   void splitWalk(int cell, std::uint32_t node, std::uint64_t used, std::size_t depth);

@@ -363,6 +363,18 @@ void sendAll(int socketFd, const std::string& text) {
   static_cast<void>(sent);
 }
 
+// All the server sends on `socketFd` until it closes the connection; then
+// closes it here too.
+std::string readToEnd(int socketFd) {
+  std::string answer;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = recv(socketFd, buffer, sizeof buffer, 0)) > 0)
+    answer.append(buffer, static_cast<std::size_t>(got));
+  close(socketFd);
+  return answer;
+}
+
 // Opens `count` connections to `port` at once and sends garbage and half
 // requests of every kind on them, then closes them all.
 void flood(int port, int count) {
@@ -426,12 +438,7 @@ TEST_F(ServeTest, AGarbledRequestGetsAnAnswerNotASilence) {
   const int socketFd = connectTo(server_->Port());
   ASSERT_GE(socketFd, 0);
   sendAll(socketFd, "NONSENSE\r\n\r\n");
-  std::string answer;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = recv(socketFd, buffer, sizeof buffer, 0)) > 0)
-    answer.append(buffer, static_cast<std::size_t>(got));
-  close(socketFd);
+  const std::string answer = readToEnd(socketFd);
   EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0U) << answer;
 }
 
@@ -450,12 +457,7 @@ TEST(ServeLifeTest, SigtermAndSigintEndItAfterTheRequestInHand) {
     kill(server.Pid(), signalNumber);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sendAll(socketFd, body.substr(5));
-    std::string answer;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = recv(socketFd, buffer, sizeof buffer, 0)) > 0)
-      answer.append(buffer, static_cast<std::size_t>(got));
-    close(socketFd);
+    const std::string answer = readToEnd(socketFd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0U) << answer.substr(0, 200);
     std::string err;
     // Signalled already: signal 0 only waits for the end.
