@@ -217,11 +217,8 @@ bool searchByTurns(Walk<View<Packed>, true>& walk, Walker* walkers) {
   typename Trie::Ref startNodes[MAX_CELLS];
   int startCount = 0;
   for (int cell = 0; cell < board.cellCount; ++cell) {
-    if (((board.blocked >> cell) & 1U) != 0) continue;
     typename Trie::Ref node = Trie::Root();
-    if (board.firstLetter[cell] == kDeadCell || !walk.trie.Step(node, board.firstLetter[cell])) {
-      continue;
-    }
+    if (!walk.StartsAt(cell, node)) continue;
     starts[startCount] = cell;
     startNodes[startCount++] = node;
   }
@@ -425,9 +422,7 @@ bool SolvePackedAvx2(const EngineState& state, int minLength, SolutionState& out
       state.lexicon->nodeCount > static_cast<std::size_t>(INT_MAX)) {
     return false;
   }
-  const std::size_t words = (state.lexicon->nodeCount + 63) / 64;
-  if (out.seenNodes.size() < words) out.seenNodes.resize(words, 0);
-  out.numberedEntries = true;
+  ReadySeenNodes(out, state.lexicon->nodeCount);
   return wide ? solveByTurns(state.wideNodes, out.wideBoard, minLength, out, maxSteps)
               : solveByTurns(state.nodes, out.board, minLength, out, maxSteps);
 #else

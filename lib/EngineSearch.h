@@ -192,14 +192,19 @@ struct Walk {
 
   void Start(std::uint64_t maxSteps) {
     for (int cell = 0; cell < board.cellCount; ++cell) {
-      if (((board.blocked >> cell) & 1U) != 0) continue;
       Ref node = trie.Root();
-      const int first = board.firstLetter[cell];
-      if (first == kDeadCell || (first >= 0 && !trie.Step(node, first))) continue;
-      Enter(cell, node, 0, 0, 0);
+      if (StartsAt(cell, node)) Enter(cell, node, 0, 0, 0);
     }
     out.steps = maxSteps - stepsLeft;
     out.stopped = stopped;
+  }
+
+  // True when a path may start at `cell`: it is not blocked and its first
+  // letter, if it has one, begins a word; `node` is then the trie after it.
+  bool StartsAt(int cell, Ref& node) const {
+    if (((board.blocked >> cell) & 1U) != 0) return false;
+    const int first = board.firstLetter[cell];
+    return first != kDeadCell && (first < 0 || trie.Step(node, first));
   }
 
   // Visits `cell` after the cells of `used`, with the trie at `node`.
@@ -228,31 +233,26 @@ struct Walk {
     used |= std::uint64_t{1} << cell;
     Ref kids[8];
     unsigned viable = 0;
+    // Bit k set for a neighbour whose node goes on with a letter next to it;
+    // told apart only on boards of one letter a cell.
+    unsigned onward = ~0U;
     if constexpr (kSingle) {
       const std::uint32_t wordBit = length + 1 >= minLength ? kWordBit : 0;
-      unsigned onward = 0;
       viable = trie.ExpandByLetter(node, board, cell, used, wordBit, kids, onward);
-      // A neighbour whose node goes on with none of its neighbours' letters
-      // is there for its word alone, recorded here without a visit of its
-      // own.
-      const std::uint8_t* next = board.neighbours[cell];
-      while (viable != 0) {
-        const int k = LowestBit(viable);
-        viable &= viable - 1;
-        if (((onward >> k) & 1U) != 0) {
-          Enter(next[k], kids[k], length, depth + 1, used);
-        } else {
-          path[depth + 1] = next[k];
-          record(View::Key(kids[k]), length + 1, depth + 2);
-        }
-      }
     } else {
       viable = trie.Expand(node, board, cell, used, kids);
-      const std::uint8_t* next = board.neighbours[cell];
-      while (viable != 0) {
-        const int k = LowestBit(viable);
-        viable &= viable - 1;
+    }
+    const std::uint8_t* next = board.neighbours[cell];
+    while (viable != 0) {
+      const int k = LowestBit(viable);
+      viable &= viable - 1;
+      if (((onward >> k) & 1U) != 0) {
         Enter(next[k], kids[k], length, depth + 1, used);
+      } else {
+        // There for its word alone: recorded here without a visit of its
+        // own.
+        path[depth + 1] = next[k];
+        record(View::Key(kids[k]), length + 1, depth + 2);
       }
     }
   }
@@ -346,16 +346,21 @@ struct Walk {
   }
 };
 
+// Readies `out` to mark the words it finds by the numbers of their nodes in
+// a packed trie of `nodeCount` nodes. Reset has cleared the bits of the last
+// search's words, so that a larger trie only needs more of them.
+inline void ReadySeenNodes(SolutionState& out, std::size_t nodeCount) {
+  const std::size_t words = (nodeCount + 63) / 64;
+  if (out.seenNodes.size() < words) out.seenNodes.resize(words, 0);
+  out.numberedEntries = true;
+}
+
 template <class Bits, class Packed>
 void solveWith(const Packed* nodes, std::size_t nodeCount,
                const BoardTables<decltype(ChildBits(Packed{}))>& board, int minLength,
                SolutionState& out, std::uint64_t maxSteps) {
   const auto length = static_cast<std::size_t>(minLength);
-  // Reset has cleared the bits of the last search's words, so that a larger
-  // trie only needs more of them.
-  const std::size_t words = (nodeCount + 63) / 64;
-  if (out.seenNodes.size() < words) out.seenNodes.resize(words, 0);
-  out.numberedEntries = true;
+  ReadySeenNodes(out, nodeCount);
   const PackedTrie<Bits, Packed> trie{nodes};
   if (board.singleLetters) {
     Walk<PackedTrie<Bits, Packed>, true>{trie, board, out, length, maxSteps}.Start(maxSteps);
